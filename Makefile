@@ -1,0 +1,61 @@
+# The two commands: `make run` builds the game with its sample data and starts
+# it; `make test` builds everything and runs every test. Both install the
+# Debian packages they need when missing (run as root on a fresh machine).
+
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+FUZZDIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+# Everything the build, the tests and the sample-data builder need.
+PACKAGES = cmake make g++ pkg-config \
+           libgtest-dev libgmock-dev libbenchmark-dev \
+           libpng-dev zlib1g-dev libjpeg62-turbo-dev \
+           libsdl2-dev libvorbis-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
+           libpixman-1-dev xvfb xauth x11-apps
+
+.PHONY: all deps configure build test run bench fuzz clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@if [ -x $(BUILD)/game/vellomir2 ]; then cd $(BUILD)/game && ./vellomir2; \
+	else echo "The game cannot start yet: the shell is not built."; exit 1; fi
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer; each
+# runs FUZZ_SECONDS seconds on its seed corpus (fuzz/corpus/<name>).
+fuzz: deps
+	@dpkg-query -W clang libclang-rt-14-dev >/dev/null 2>&1 || \
+	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev)
+	cmake -S . -B $(FUZZDIR) -DQOR_BUILD_FUZZ=ON -DQOR_BUILD_BENCH=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	cmake --build $(FUZZDIR) -j $(JOBS)
+	@for f in $(FUZZDIR)/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; n=$$(basename $$f | sed 's/^fuzz_//'); \
+	  mkdir -p $(FUZZDIR)/corpus/$$n; \
+	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZDIR)/corpus/$$n fuzz/corpus/$$n || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) $(FUZZDIR)

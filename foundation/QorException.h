@@ -1,0 +1,26 @@
+#pragma once
+// The two exception kinds of the program.
+//
+// StandardException carries a fixed English text, exactly as raised (most begin
+// with the routine in square brackets). QorException is the program's own
+// exception: its constructor writes the message to the log through the log
+// hook that the shell installs; without a hook it only carries the text.
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class StandardException : public std::runtime_error {
+public:
+    explicit StandardException(const std::string& text) : std::runtime_error(text) {}
+};
+
+class QorException : public std::runtime_error {
+public:
+    explicit QorException(const std::string& text);
+};
+
+using QorLogHook = std::function<void(const std::string&)>;
+
+// Installs the hook that every QorException writes its message to; returns the
+// previous one. An empty hook turns logging off.
+QorLogHook SetQorLogHook(QorLogHook hook);
