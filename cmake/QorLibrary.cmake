@@ -1,10 +1,20 @@
-# qor_library(<name> [DEPS <targets>...])
+# qor_library(<name> [DEPS <targets or libraries>...])
 # Makes the static library of the calling folder from every .cpp it holds
-# (sub-folders included), with the project root on the include path.
+# (sub-folders included), with the project root on the include path. A folder
+# without sources makes no library yet; DEPS naming such a folder are skipped.
 function(qor_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(deps)
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep} OR dep MATCHES "::")
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${deps})
 endfunction()
