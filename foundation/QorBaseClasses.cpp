@@ -256,6 +256,8 @@ void SetPropValue(TQorObject& obj, std::string_view propName, const std::string&
 TQorVariant GetPropValue(const TQorObject& obj, std::string_view propName)
 {
     const TQorPropInfo& prop = FindPropOrThrow(obj, propName);
+    if (!prop.Read)
+        throw EPropertyError("Property " + Quoted(prop.Name) + " of class " + obj.ClassName() + " cannot be read");
     TQorPropValue value = prop.Read(obj);
     if (const std::string* s = std::get_if<std::string>(&value))
         return *s;

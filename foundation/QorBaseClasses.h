@@ -28,7 +28,8 @@
 // QOR_PROP(Field) reads and writes the field; QOR_PROP(Field, Setter) reads the
 // field and writes through the setter. A property that is no field uses
 // QorProp<Self>("Name", &Self::Getter, &Self::Setter); QorUtf8Prop marks a
-// std::string property as UTF-8 text. The kind of a property follows from its
+// std::string property as UTF-8 text; QorWriteOnlyProp<Self>("Name", &Self::Setter)
+// publishes one that cannot be read. The kind of a property follows from its
 // C++ type: int32_t (colours too), uint8_t, bool, a QOR_ENUM enumeration,
 // std::string or std::u16string. A class may publish a property of its
 // ancestor's name again to give it other access; it keeps its place.
@@ -121,7 +122,7 @@ struct TQorPropInfo {
     std::string Name;
     TQorPropKind Kind = pkInteger;
     const TQorEnumType* EnumType = nullptr; // pkBoolean and pkEnumeration
-    std::function<TQorPropValue(const TQorObject&)> Read;
+    std::function<TQorPropValue(const TQorObject&)> Read; // empty for a write-only property
     std::function<void(TQorObject&, const TQorPropValue&)> Write;
 };
 
@@ -141,6 +142,14 @@ template <class C, class R, class... A> struct Member<R (C::*)(A...) noexcept> {
 };
 template <class C, class R, class... A> struct Member<R (C::*)(A...) const noexcept> {
     using Class = C;
+};
+
+template <class P> struct SetterArg;
+template <class C, class R, class A> struct SetterArg<R (C::*)(A)> {
+    using Type = std::remove_cvref_t<A>;
+};
+template <class C, class R, class A> struct SetterArg<R (C::*)(A) noexcept> {
+    using Type = std::remove_cvref_t<A>;
 };
 
 template <class T> struct Kind {
@@ -228,6 +237,22 @@ TQorPropInfo QorProp(std::string name, Reader reader, Writer writer)
             static_assert(std::is_invocable_v<Writer, Self&, T>, "the setter must take the type that is read");
             std::invoke(writer, self, QorPropDetail::FromValue<T>(v));
         }
+    };
+    return info;
+}
+
+// A property that is only written, through setter; reading it is an error.
+template <class Self, class Writer> TQorPropInfo QorWriteOnlyProp(std::string name, Writer setter)
+{
+    static_assert(std::is_base_of_v<typename QorPropDetail::Member<Writer>::Class, Self>,
+                  "the setter must be a member of the class or of its ancestors");
+    using T = typename QorPropDetail::SetterArg<Writer>::Type;
+    TQorPropInfo info;
+    info.Name = std::move(name);
+    info.Kind = QorPropDetail::KindOf<T>();
+    info.EnumType = QorPropDetail::EnumTypeOf<T>();
+    info.Write = [setter](TQorObject& obj, const TQorPropValue& v) {
+        std::invoke(setter, static_cast<Self&>(obj), QorPropDetail::FromValue<T>(v));
     };
     return info;
 }
@@ -395,7 +420,8 @@ using TQorObjects = std::vector<std::unique_ptr<TQorObject>>;
 // not convert.
 void SetPropValue(TQorObject& obj, std::string_view propName, const std::string& text);
 // The property's value: enumerations (Boolean too) by value name, integers as
-// numbers, texts as UTF-8. Throws EPropertyError for an unknown property.
+// numbers, texts as UTF-8. Throws EPropertyError for an unknown or write-only
+// property.
 TQorVariant GetPropValue(const TQorObject& obj, std::string_view propName);
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,8 @@ class TTestButton : public TTestWidget {
     QOR_OBJECT(TTestButton, TTestWidget)
 public:
     bool Pressed = false;
+    std::string Script; // published write-only, as "Run"
+    void Run(const std::string& script) { Script = script; }
     int CountWrites = 0;
     void SetCount(int32_t value)
     {
@@ -64,7 +66,10 @@ public:
     }
 };
 
-QOR_PUBLISH(TTestButton) { return {QOR_PROP(Pressed), QOR_PROP(Count, SetCount)}; }
+QOR_PUBLISH(TTestButton)
+{
+    return {QOR_PROP(Pressed), QOR_PROP(Count, SetCount), QorWriteOnlyProp<Self>("Run", &Self::Run)};
+}
 
 // Counts its destructions and tells the order.
 std::vector<std::string>* g_freed = nullptr;
@@ -124,7 +129,7 @@ TEST(QorClass, TablesExtendTheAncestorsInOrder)
     // Count is published again by the button: same place, new writer.
     EXPECT_EQ(PropertyNames(TTestButton::StaticClass()),
               (std::vector<std::string>{"ParentName", "Name", "Tag", "Count", "Alpha", "Visible", "Shape", "Picture",
-                                        "Caption", "Hint", "Width", "Pressed"}));
+                                        "Caption", "Hint", "Width", "Pressed", "Run"}));
     const TQorClass& button = TTestButton::StaticClass();
     EXPECT_EQ(button.ClassName(), "TTestButton");
     EXPECT_EQ(button.ClassParent(), &TTestWidget::StaticClass());
@@ -285,6 +290,10 @@ TEST_F(QorEngineTest, WritersRunAndDerivedTablesApply)
     // The class's own defaults come with the virtual constructor.
     EXPECT_EQ(engine.GetProperty("B", "Alpha"), TQorVariant(255));
     EXPECT_EQ(engine.GetProperty("B", "Shape"), TQorVariant("tsSquare"));
+    // A write-only property is written but not read.
+    engine.SetProperty("B", "run", "Go");
+    EXPECT_EQ(b.Script, "Go");
+    EXPECT_THROW(engine.GetProperty("B", "Run"), EPropertyError);
 }
 
 TEST_F(QorEngineTest, NamesAreUniqueAmongNonEmptyNames)
