@@ -1,7 +1,6 @@
 #include "platform/AudioMixer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -9,6 +8,17 @@ namespace {
 int ClampVolume(int Volume)
 {
     return std::clamp(Volume, 0, 100);
+}
+
+template <class T>
+std::unique_ptr<T> TakeOut(std::map<TAudioHandle, std::unique_ptr<T>>& Map, TAudioHandle Handle)
+{
+    std::unique_ptr<T> taken;
+    if (auto found = Map.find(Handle); found != Map.end()) {
+        taken = std::move(found->second);
+        Map.erase(found);
+    }
+    return taken;
 }
 
 } // namespace
@@ -83,13 +93,13 @@ struct TAudioMixer::TVoice {
 
 class TAudioMixer::TLock {
 public:
-    explicit TLock(TAudioMixer& Mixer) : m_mixer(Mixer) { m_mixer.LockOutput(); }
+    explicit TLock(const TAudioMixer& Mixer) : m_mixer(Mixer) { m_mixer.LockOutput(); }
     ~TLock() { m_mixer.UnlockOutput(); }
     TLock(const TLock&) = delete;
     TLock& operator=(const TLock&) = delete;
 
 private:
-    TAudioMixer& m_mixer;
+    const TAudioMixer& m_mixer;
 };
 
 TAudioMixer::TAudioMixer(TAudioDecoders Decoders) : m_decoders(std::move(Decoders)) {}
@@ -198,7 +208,7 @@ TAudioHandle TAudioMixer::SamplePlay(TAudioHandle Sample, int Volume)
     if (found == m_samples.end())
         return 0;
     const TSample& sample = *found->second;
-    std::vector<TAudioHandle> voices = SampleVoices(Sample);
+    std::vector<TAudioHandle> voices = VoicesOf(Sample);
     if (int(voices.size()) >= sample.MaxVoices) {
         TAudioHandle oldest = voices.front();
         std::erase_if(m_voices, [&](const TVoice& v) { return v.Handle == oldest; });
@@ -269,36 +279,26 @@ void TAudioMixer::SampleStop(TAudioHandle Sample)
     EraseVoicesOf(Sample);
 }
 
+// Sounds are freed outside the output lock: giving back their memory takes a
+// while.
 void TAudioMixer::SampleFree(TAudioHandle Sample)
 {
     std::unique_ptr<TSample> freed;
-    {
-        TLock lock(*this);
-        auto found = m_samples.find(Sample);
-        if (found == m_samples.end())
-            return;
-        EraseVoicesOf(Sample);
-        freed = std::move(found->second);
-        m_samples.erase(found);
-    }
-    // The memory goes back outside the lock.
+    TLock lock(*this);
+    EraseVoicesOf(Sample);
+    freed = TakeOut(m_samples, Sample);
 }
 
 void TAudioMixer::MusicFree(TAudioHandle Music)
 {
     std::unique_ptr<TModule> freed;
-    {
-        TLock lock(*this);
-        auto found = m_modules.find(Music);
-        if (found == m_modules.end())
-            return;
-        freed = std::move(found->second);
-        m_modules.erase(found);
-    }
+    TLock lock(*this);
+    freed = TakeOut(m_modules, Music);
 }
 
 bool TAudioMixer::IsPlaying(TAudioHandle Channel) const
 {
+    TLock lock(*this);
     if (auto found = m_modules.find(Channel); found != m_modules.end())
         return found->second->Playing;
     return std::any_of(m_voices.begin(), m_voices.end(), [&](const TVoice& v) { return v.Handle == Channel; });
@@ -306,11 +306,18 @@ bool TAudioMixer::IsPlaying(TAudioHandle Channel) const
 
 double TAudioMixer::ChannelVolume(TAudioHandle Channel) const
 {
+    TLock lock(*this);
     const TVolume* volume = FindVolume(Channel);
     return volume ? volume->Now() : -1;
 }
 
 std::vector<TAudioHandle> TAudioMixer::SampleVoices(TAudioHandle Sample) const
+{
+    TLock lock(*this);
+    return VoicesOf(Sample);
+}
+
+std::vector<TAudioHandle> TAudioMixer::VoicesOf(TAudioHandle Sample) const
 {
     std::vector<TAudioHandle> voices;
     for (const TVoice& voice : m_voices)

@@ -42,6 +42,7 @@ public:
     // What is sounding, for tests and diagnostics.
     int Frequency() const { return m_rate; }
     bool IsRunning() const { return m_running; }
+    // These take the output lock.
     // A playing module, or a voice that has not ended.
     bool IsPlaying(TAudioHandle Channel) const;
     // The current volume of a module or voice (fractional during a slide);
@@ -53,8 +54,8 @@ public:
 protected:
     virtual bool OpenOutput(int Frequency) { return true; }
     virtual void SetOutputRunning(bool Running) {}
-    virtual void LockOutput() {}
-    virtual void UnlockOutput() {}
+    virtual void LockOutput() const {}
+    virtual void UnlockOutput() const {}
 
 private:
     class TVolume;
@@ -67,6 +68,7 @@ private:
     TVolume* FindVolume(TAudioHandle Channel);
     const TVolume* FindVolume(TAudioHandle Channel) const;
     void EraseVoicesOf(TAudioHandle Sample);
+    std::vector<TAudioHandle> VoicesOf(TAudioHandle Sample) const;
     void MixModule(TModule& Module, float* Out, size_t Frames);
     // False when the voice has reached its end.
     bool MixVoice(TVoice& Voice, float* Out, size_t Frames);

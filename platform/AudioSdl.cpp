@@ -40,12 +40,12 @@ protected:
     }
 
     void SetOutputRunning(bool Running) override { SDL_PauseAudioDevice(m_device, Running ? 0 : 1); }
-    void LockOutput() override
+    void LockOutput() const override
     {
         if (m_device != 0)
             SDL_LockAudioDevice(m_device);
     }
-    void UnlockOutput() override
+    void UnlockOutput() const override
     {
         if (m_device != 0)
             SDL_UnlockAudioDevice(m_device);

@@ -115,6 +115,9 @@ std::vector<uint8_t> MakeTestModule()
             mod[cell + 2] = 0x10; // instrument 1, no effect
         }
     }
+    // The second pattern plays twice as fast (speed 3 from its first row).
+    mod[1084 + patternBytes + 2] = 0x1F;
+    mod[1084 + patternBytes + 3] = 0x03;
     uint8_t* wave = &mod[1084 + 2 * patternBytes];
     for (size_t i = 0; i < sampleBytes; ++i)
         wave[i] = uint8_t(int8_t((i / 8) % 2 ? 100 : -100));

@@ -7,5 +7,6 @@
 std::vector<uint8_t> MakeTestOgg(int Rate, int Channels, int Ms, double Hz);
 
 // A four-channel ProTracker module ("M.K.") of two orders, each one pattern of
-// 64 rows with a looped square-wave instrument sounding on every 16th row.
+// 64 rows with a looped square-wave instrument sounding on every 16th row; the
+// second pattern sets speed 3 (the module starts at 6).
 std::vector<uint8_t> MakeTestModule();
