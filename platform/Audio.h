@@ -24,8 +24,9 @@ public:
     // The version of this audio layer: major number in the low word, minor in
     // the high word (1.8 is 0x00080001).
     virtual uint32_t GetVersion() const = 0;
-    // Opens the output at Frequency samples per second. False when there is no
-    // usable output, or when it is already open; without it, loads give 0.
+    // Opens the output at Frequency (8000..192000) samples per second. False
+    // when there is no usable output, or when it is already open; without an
+    // open output, loads give 0.
     virtual bool Init(int Frequency) = 0;
     // Starts, or resumes after Pause, the output.
     virtual void Start() = 0;

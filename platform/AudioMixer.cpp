@@ -113,6 +113,7 @@ bool TAudioMixer::Init(int Frequency)
     if (!OpenOutput(Frequency))
         return false;
     m_rate = Frequency;
+    m_scratch.resize(2 * 4096); // so that the output thread seldom allocates
     return true;
 }
 
