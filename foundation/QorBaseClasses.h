@@ -22,9 +22,11 @@
 //         return {QOR_PROP(BoxPlace), QOR_PROP(Checked, SetChecked)};
 //     }
 //
-//     // at start-up
+//     // at start-up (a unit may do it in a static initialiser of its source;
+//     // Add ignores a class it has already)
 //     QorClassReg().Add(TQorCheckBox::StaticClass());
 //
+// QOR_ENUM goes at namespace scope; the values are numbered from 0.
 // QOR_PROP(Field) reads and writes the field; QOR_PROP(Field, Setter) reads the
 // field and writes through the setter. A property that is no field uses
 // QorProp<Self>("Name", &Self::Getter, &Self::Setter); QorUtf8Prop marks a
