@@ -98,14 +98,6 @@ std::string VarToStr(const TQorVariant& v)
     return {};
 }
 
-static bool SameNameAscii(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 TQorEnumType::TQorEnumType(std::string typeName, std::string_view names) : m_typeName(std::move(typeName))
 {
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -126,7 +118,7 @@ TQorEnumType::TQorEnumType(std::string typeName, std::string_view names) : m_typ
 int TQorEnumType::ValueOf(std::string_view name) const
 {
     for (size_t i = 0; i < m_names.size(); ++i)
-        if (SameNameAscii(m_names[i], name))
+        if (SameTextAscii(m_names[i], name))
             return static_cast<int>(i);
     return -1;
 }
@@ -148,7 +140,7 @@ TQorClass::TQorClass(std::string className, const TQorClass* parent, TQorObjectF
         m_properties = m_parent->m_properties;
     size_t inherited = m_properties.size();
     for (TQorPropInfo& prop : ownProperties) {
-        auto same = [&](const TQorPropInfo& p) { return SameNameAscii(p.Name, prop.Name); };
+        auto same = [&](const TQorPropInfo& p) { return SameTextAscii(p.Name, prop.Name); };
         auto own = std::find_if(m_properties.begin() + static_cast<std::ptrdiff_t>(inherited), m_properties.end(), same);
         if (own != m_properties.end())
             throw std::logic_error(m_className + " publishes " + prop.Name + " twice");
@@ -171,7 +163,7 @@ bool TQorClass::InheritsFrom(const TQorClass& ancestor) const
 const TQorPropInfo* TQorClass::FindProperty(std::string_view name) const
 {
     for (const TQorPropInfo& prop : m_properties)
-        if (SameNameAscii(prop.Name, name))
+        if (SameTextAscii(prop.Name, name))
             return &prop;
     return nullptr;
 }
