@@ -1,19 +1,13 @@
 #include "graphics/PixelFormat.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
 
-int32_t LowestBit(uint32_t mask)
-{
-    return mask ? std::countr_zero(mask) : 0;
-}
-
 // A 16-bit field keeps at most the 8 bits a channel has.
 uint8_t FieldBits(uint32_t mask)
 {
-    int n = std::popcount(mask);
+    uint32_t n = TPixelFormat::MaskBits(mask);
     return static_cast<uint8_t>(n > 8 ? 8 : n);
 }
 
@@ -29,20 +23,20 @@ int TPixelLayout::BytesPerPixel() const
     }
 }
 
-TPixelLayout AnalysePixelFormat(int32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
+TPixelLayout AnalysePixelFormat(const TPixelFormat& format)
 {
     TPixelLayout layout;
-    layout.BitsPerPixel = bitsPerPixel;
-    layout.RedMask = redMask;
-    layout.GreenMask = greenMask;
-    layout.BlueMask = blueMask;
-    layout.RedShift = LowestBit(redMask);
-    layout.GreenShift = LowestBit(greenMask);
-    layout.BlueShift = LowestBit(blueMask);
-    if (bitsPerPixel == 16) {
-        layout.RedBits = FieldBits(redMask);
-        layout.GreenBits = FieldBits(greenMask);
-        layout.BlueBits = FieldBits(blueMask);
+    layout.BitsPerPixel = static_cast<int32_t>(format.BitsPerPixel);
+    layout.RedMask = format.RedMask;
+    layout.GreenMask = format.GreenMask;
+    layout.BlueMask = format.BlueMask;
+    layout.RedShift = static_cast<int32_t>(format.RedShift());
+    layout.GreenShift = static_cast<int32_t>(format.GreenShift());
+    layout.BlueShift = static_cast<int32_t>(format.BlueShift());
+    if (format.BitsPerPixel == 16) {
+        layout.RedBits = FieldBits(format.RedMask);
+        layout.GreenBits = FieldBits(format.GreenMask);
+        layout.BlueBits = FieldBits(format.BlueMask);
     }
     return layout;
 }

@@ -6,6 +6,8 @@
 // blue, byte 1 green, byte 2 red; byte 3 is never written by a blend).
 // 16 bits: red, green and blue fields given by the masks (5-6-5 or 5-5-5); a
 // channel keeps its high bits. 24 bits: the three low bytes of the 32-bit word.
+#include "platform/Surface.h"
+
 #include <cstdint>
 
 struct TPixelLayout {
@@ -20,11 +22,13 @@ struct TPixelLayout {
     int BytesPerPixel() const;
 };
 
-// Shifts of the masks, and in 16-bit mode their bit counts. A depth other
-// than 16, 24 or 32 is kept but draws nothing.
-TPixelLayout AnalysePixelFormat(int32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+// Shifts of the masks, and in 16-bit mode their bit counts, computed once for
+// the per-pixel code. A depth other than 16, 24 or 32 is kept but draws
+// nothing.
+TPixelLayout AnalysePixelFormat(const TPixelFormat& format);
 
-// The pixel of one colour; 0 for a depth that draws nothing.
+// The pixel of one colour (as PackColor, and also for the 24-bit desktop of
+// a window); 0 for a depth that draws nothing.
 uint32_t RgbToPixel(const TPixelLayout& layout, uint8_t red, uint8_t green, uint8_t blue);
 // The same for a TColor ($00BBGGRR).
 uint32_t ColorToPixel(const TPixelLayout& layout, uint32_t color);

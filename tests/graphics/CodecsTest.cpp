@@ -1,4 +1,5 @@
 #include "graphics/Codecs.h"
+#include "tests/graphics/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,25 +7,6 @@
 #include <cstdlib>
 
 namespace {
-
-TPngRaw Raw(int w, int h, uint8_t type, uint8_t depth, std::vector<uint8_t> data)
-{
-    TPngRaw raw;
-    raw.Width = w;
-    raw.Height = h;
-    raw.ColorType = type;
-    raw.BitDepth = depth;
-    raw.Data = std::move(data);
-    return raw;
-}
-
-std::vector<uint8_t> Encode(const TPngRaw& raw)
-{
-    std::vector<uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(EncodePngRaw(raw, out, error)) << error;
-    return out;
-}
 
 // Rewrites the size in the IHDR chunk and its checksum.
 void PatchPngSize(std::vector<uint8_t>& png, uint32_t w, uint32_t h)
@@ -75,7 +57,7 @@ TEST(CodecsTest, DecodesEveryPngColourType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> png = Encode(c.raw);
+        std::vector<uint8_t> png = Png(c.raw);
         TPngImage image;
         std::string error;
         ASSERT_EQ(DecodePng(png.data(), png.size(), image, error), TCodecResult::Ok) << error;
@@ -114,7 +96,7 @@ TEST(CodecsTest, PngRoundTripOfAnImageWithAlpha)
 
 TEST(CodecsTest, BadPngsAreReportedNotFatal)
 {
-    std::vector<uint8_t> good = Encode(Raw(8, 8, PngRgb, 8, std::vector<uint8_t>(8 * 8 * 3, 77)));
+    std::vector<uint8_t> good = Png(Raw(8, 8, PngRgb, 8, std::vector<uint8_t>(8 * 8 * 3, 77)));
     TPngImage image;
     std::string error;
     EXPECT_EQ(DecodePng(good.data(), 0, image, error), TCodecResult::Empty);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 namespace {
-const TPixelLayout F565 = AnalysePixelFormat(16, 0xF800, 0x07E0, 0x001F);
-const TPixelLayout F555 = AnalysePixelFormat(16, 0x7C00, 0x03E0, 0x001F);
-const TPixelLayout F32 = AnalysePixelFormat(32, 0xFF0000, 0x00FF00, 0x0000FF);
+const TPixelLayout F565 = AnalysePixelFormat({16, 0xF800, 0x07E0, 0x001F});
+const TPixelLayout F555 = AnalysePixelFormat({16, 0x7C00, 0x03E0, 0x001F});
+const TPixelLayout F32 = AnalysePixelFormat({32, 0xFF0000, 0x00FF00, 0x0000FF});
 } // namespace
 
 TEST(PixelFormatTest, AnalysesShiftsAndFieldWidths)
@@ -26,7 +26,7 @@ TEST(PixelFormatTest, AnalysesShiftsAndFieldWidths)
     EXPECT_EQ(F32.RedBits, 0);
     EXPECT_EQ(F32.BytesPerPixel(), 4);
     EXPECT_EQ(F565.BytesPerPixel(), 2);
-    EXPECT_EQ(AnalysePixelFormat(8, 0, 0, 0).BytesPerPixel(), 0);
+    EXPECT_EQ(AnalysePixelFormat({8, 0, 0, 0}).BytesPerPixel(), 0);
 }
 
 TEST(PixelFormatTest, ColourTable)
@@ -51,11 +51,15 @@ TEST(PixelFormatTest, ColourTable)
         EXPECT_EQ(RgbToPixel(F555, c.r, c.g, c.b), c.w555);
         EXPECT_EQ(RgbToPixel(F32, c.r, c.g, c.b), c.w32);
         EXPECT_EQ(ColorToPixel(F565, uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r), c.w565);
+        // The same words as the platform's own packing.
+        EXPECT_EQ(RgbToPixel(F565, c.r, c.g, c.b), PackColor(PixelFormat565(), c.r, c.g, c.b));
+        EXPECT_EQ(RgbToPixel(F555, c.r, c.g, c.b), PackColor(PixelFormat555(), c.r, c.g, c.b));
+        EXPECT_EQ(RgbToPixel(F32, c.r, c.g, c.b), PackColor(PixelFormat32(), c.r, c.g, c.b));
     }
     // An unusual 32-bit layout (red in byte 0) follows its masks.
-    TPixelLayout bgr = AnalysePixelFormat(32, 0x0000FF, 0x00FF00, 0xFF0000);
+    TPixelLayout bgr = AnalysePixelFormat({32, 0x0000FF, 0x00FF00, 0xFF0000});
     EXPECT_EQ(RgbToPixel(bgr, 1, 2, 3), 0x030201u);
-    EXPECT_EQ(RgbToPixel(AnalysePixelFormat(8, 0xE0, 0x1C, 0x03), 255, 255, 255), 0u);
+    EXPECT_EQ(RgbToPixel(AnalysePixelFormat({8, 0xE0, 0x1C, 0x03}), 255, 255, 255), 0u);
 }
 
 TEST(PixelFormatTest, ConvertsRowsInEveryDepth)
@@ -70,10 +74,10 @@ TEST(PixelFormatTest, ConvertsRowsInEveryDepth)
     EXPECT_EQ(w32[0], 0xFF0000u);
     EXPECT_EQ(w32[1], 0x080408u);
     uint8_t w24[7] = {0, 0, 0, 0, 0, 0, 0xAA};
-    ASSERT_TRUE(ConvertRgbRow(AnalysePixelFormat(24, 0xFF0000, 0xFF00, 0xFF), rgb, w24, 2));
+    ASSERT_TRUE(ConvertRgbRow(AnalysePixelFormat({24, 0xFF0000, 0xFF00, 0xFF}), rgb, w24, 2));
     const uint8_t want24[7] = {0, 0, 255, 8, 4, 8, 0xAA};
     EXPECT_EQ(std::memcmp(w24, want24, 7), 0);
     uint8_t untouched[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(ConvertRgbRow(AnalysePixelFormat(8, 0, 0, 0), rgb, untouched, 2));
+    EXPECT_FALSE(ConvertRgbRow(AnalysePixelFormat({8, 0, 0, 0}), rgb, untouched, 2));
     EXPECT_EQ(untouched[0], 1);
 }
