@@ -166,6 +166,14 @@ bool TSurfEngine::CreateEmptySurface(const std::string& name, int32_t width, int
     return true;
 }
 
+bool TSurfEngine::CreateWorkSurfaces()
+{
+    for (const char* name : {"MemorySurface", "MemoryBufer", "MemoryBuferAdd", "Background"})
+        if (!CreateEmptySurface(name, Width, Height))
+            return false;
+    return true;
+}
+
 void TSurfEngine::CreateAlphaPlane(const std::string& name, uint8_t value)
 {
     TSurface* s = Find(name);

@@ -96,6 +96,9 @@ public:
     // A memory surface: empty file name, no alpha plane, contents undefined
     // until drawn. False, and nothing added, when it cannot be made.
     bool CreateEmptySurface(const std::string& Name, int32_t Width, int32_t Height);
+    // The four work surfaces ("MemorySurface", "MemoryBufer", "MemoryBuferAdd",
+    // "Background") at the screen's size; false when one cannot be made.
+    bool CreateWorkSurfaces();
     // Gives a live surface without alpha plane a plane filled with Value.
     void CreateAlphaPlane(const std::string& Name, uint8_t Value);
 

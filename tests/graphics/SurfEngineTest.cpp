@@ -214,6 +214,12 @@ TEST_F(SurfEngineTest, LoosePicturesAndJpegs)
     EXPECT_FALSE(engine.LoadJPGFromFile("none", (dir / "none.jpg").string()));
     EXPECT_THROW(engine.LoadJPGFromFile("bad", (dir / "bad.jpg").string()), StandardException);
     EXPECT_THROW(engine.LoadPNGFromFile("bad", (dir / "bad.jpg").string()), StandardException);
+    // Without a primary the format is unknown: a JPEG has nothing to be
+    // written in.
+    engine.Create(&platform, nullptr, 800, 600);
+    EXPECT_EQ(engine.Layout.BitsPerPixel, 0);
+    EXPECT_FALSE(engine.LoadJPGFromFile("photo2", (dir / "photo.jpg").string()));
+    engine.Create(&platform, platform.Primary(), 800, 600);
     // The platform refusing the surface: nothing added, no error.
     platform.FailSurfacesAfter(0);
     EXPECT_FALSE(engine.LoadPNGFromFile("plain2", (dir / "plain.png").string()));
@@ -246,7 +252,10 @@ TEST_F(SurfEngineTest, EncipheredJpegEntryLoadsAgainAndAgain)
 
 TEST_F(SurfEngineTest, RecordsByNameAndAlphaPlanes)
 {
-    ASSERT_TRUE(engine.CreateEmptySurface("MemoryBufer", 800, 600));
+    ASSERT_TRUE(engine.CreateWorkSurfaces());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"MemorySurface", "MemoryBufer", "MemoryBuferAdd", "Background"}));
+    engine.Surfaces.erase(engine.Surfaces.begin() + 2, engine.Surfaces.end());
+    engine.Surfaces.erase(engine.Surfaces.begin());
     ASSERT_TRUE(engine.CreateEmptySurface("twin", 4, 4));
     ASSERT_TRUE(engine.CreateEmptySurface("twin", 6, 6));
     const TSurface& buffer = *engine.Find("MemoryBufer");
