@@ -157,8 +157,13 @@ void TFileFolder::LoadFile(const std::string& name)
     int index = IndexOf(name);
     if (index < 0)
         throw StandardException(ErrLoadName);
-    const TDirEntry& entry = m_dir[static_cast<size_t>(index)];
-    TMemFile& file = *m_files[static_cast<size_t>(index)];
+    LoadIndex(static_cast<size_t>(index));
+}
+
+void TFileFolder::LoadIndex(size_t index)
+{
+    const TDirEntry& entry = m_dir[index];
+    TMemFile& file = *m_files[index];
     if (file.State == ffAdded) {
         // Its bytes exist only in memory: reading the file would lose them.
         file.Stream.Seek(0);
@@ -190,9 +195,10 @@ void TFileFolder::LoadFile(const std::string& name)
 
 void TFileFolder::LoadAll()
 {
+    // By index: a foreign archive may hold two entries of one name.
     for (size_t i = 0; i < m_dir.size(); ++i)
         if (m_files[i]->State == ffOnDisk)
-            LoadFile(m_dir[i].Name);
+            LoadIndex(i);
 }
 
 void TFileFolder::UpdateOffsets()

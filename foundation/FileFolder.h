@@ -81,7 +81,8 @@ public:
     // the entry runs past the end of the file (its stream is then empty); file
     // errors pass as StandardException. The archive stays usable.
     void LoadFile(const std::string& name);
-    // LoadFile of every entry still in state ffOnDisk, in directory order.
+    // Loads every entry still in state ffOnDisk, in directory order (each by
+    // its place, also where two entries of a foreign file share a name).
     void LoadAll();
     // DataStart := 8 + 48 x Count; each Offset := the sum of the Sizes before it.
     void UpdateOffsets();
@@ -114,12 +115,14 @@ public:
     // Directory record and entry of index 0 .. Count - 1 (std::out_of_range
     // otherwise); both arrays are parallel.
     const TDirEntry& Dir(int index) const { return m_dir.at(static_cast<size_t>(index)); }
+    const TDir& Dir() const { return m_dir; }
     TMemFile& Files(int index) { return *m_files.at(static_cast<size_t>(index)); }
     const TMemFile& Files(int index) const { return *m_files.at(static_cast<size_t>(index)); }
 
 private:
     explicit TFileFolder(std::string fileName);
     void Open();
+    void LoadIndex(size_t index);
     void Clear();
     void AddEntry(TDirEntry entry, TFolderFileState state);
 
