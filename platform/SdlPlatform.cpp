@@ -105,18 +105,26 @@ public:
             return false;
         }
         if (!FWindow) {
-            Uint32 flags = SDL_WINDOW_SHOWN;
-            if (style.FullScreen)
-                flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_BORDERLESS;
             FWindow = SDL_CreateWindow(FCaption.c_str(), style.X, style.Y, style.ClientWidth, style.ClientHeight,
-                                       flags);
+                                       SDL_WINDOW_HIDDEN);
             if (!FWindow) {
                 errorText = SDL_GetError();
                 return false;
             }
-        } else if (style.FullScreen) {
+        }
+        if (style.FullScreen) {
+            // The window first covers the screen by itself, so that the
+            // picture fills it also where no window manager takes the
+            // full-screen request.
+            SDL_Rect bounds;
+            int display = SDL_GetWindowDisplayIndex(FWindow);
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+                bounds = {0, 0, style.ClientWidth, style.ClientHeight};
             SDL_SetWindowBordered(FWindow, SDL_FALSE);
             SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            SDL_ShowWindow(FWindow);
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             SDL_SetWindowFullscreen(FWindow, 0);
@@ -124,6 +132,7 @@ public:
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             SDL_SetWindowSize(FWindow, style.ClientWidth, style.ClientHeight);
             SDL_SetWindowPosition(FWindow, style.X, style.Y);
+            SDL_ShowWindow(FWindow);
         }
         SDL_SetWindowResizable(FWindow, SDL_FALSE);
         FStyle = style;
