@@ -68,7 +68,8 @@ public:
     virtual void SetWindowCaption(const std::string& caption) = 0;
     // The client area in screen coordinates (also after moves).
     virtual TRect ClientScreenRect() const = 0;
-    // The system pointer's position in screen coordinates.
+    // The system pointer's position in screen coordinates; in full screen,
+    // where the picture is the screen, in picture coordinates.
     virtual TPoint GetCursorPos() const = 0;
     // Hides or shows the system pointer over the window.
     virtual void ShowSystemCursor(bool show) = 0;

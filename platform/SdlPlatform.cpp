@@ -160,6 +160,13 @@ public:
     TPoint GetCursorPos() const override
     {
         int x = 0, y = 0;
+        if (FStyle.FullScreen && FRenderer && FWindow) {
+            // The picture is the screen: its own coordinates.
+            SDL_GetMouseState(&x, &y);
+            float lx = 0, ly = 0;
+            SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+            return {int32_t(lx), int32_t(ly)};
+        }
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
     }
@@ -446,6 +453,7 @@ private:
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 FInput.Window(TEventKind::Deactivate);
+                SDL_CaptureMouse(SDL_FALSE);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 FInput.Window(TEventKind::Paint);

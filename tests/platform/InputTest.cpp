@@ -116,3 +116,15 @@ TEST(InputTranslatorTest, MalformedUtf8BecomesReplacementCharacters)
     EXPECT_EQ(Utf8ToUtf16("\xFF" "b"), u"\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16(""), u"");
 }
+
+TEST(InputTranslatorTest, LosingTheFocusForgetsHeldButtons)
+{
+    TInputTranslator in;
+    in.MouseButton(TMouseButton::mbLeft, true, 1, 1, 1);
+    in.Window(TEventKind::Deactivate);
+    in.Window(TEventKind::Activate);
+    in.MouseMove(2, 2);
+    EXPECT_EQ(in.Out[1].Kind, TEventKind::Deactivate);
+    EXPECT_EQ(in.Out.back().Shift, 0);
+    EXPECT_EQ(in.HeldButtons(), 0);
+}
