@@ -99,7 +99,8 @@ public:
     bool ScreenSaverAway() const { return FScreenSaverAway; }
     int32_t DesktopFlips() const { return FDesktopFlips; }
     bool WindowExists() const { return FWindow.has_value(); }
-    const TWindowStyle& WindowStyle() const { return *FWindow; }
+    // The window's last style; throws std::bad_optional_access without one.
+    const TWindowStyle& WindowStyle() const { return FWindow.value(); }
     bool ProgressShown() const { return FProgressShown; }
     // Every update of the progress window, in order.
     const std::vector<TProgressInfo>& ProgressUpdates() const { return FProgress; }

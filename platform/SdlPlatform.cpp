@@ -213,6 +213,8 @@ public:
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+        if (!FRenderer)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
         if (!FRenderer) {
             errorText = SDL_GetError();
             return false;
