@@ -63,6 +63,9 @@ public:
     void SetTickCount(uint32_t ticks) { FTicks = ticks; }
     void AdvanceTicks(uint32_t ms) { FTicks += ms; }
     void SetCursorPos(TPoint screenPos) { FCursorPos = screenPos; }
+    // The user moves the window: its client area goes to (X, Y) and a Move
+    // event is queued.
+    void MoveWindow(int32_t x, int32_t y);
     // The desktop's depth, used in window mode (32 unless set): 16 gives the
     // 5-6-5 format, or 5-5-5 when Use555 is set; 32 the 32-bit format.
     void SetDesktopDepth(int32_t bitsPerPixel) { FDesktopDepth = bitsPerPixel; }

@@ -93,6 +93,13 @@ TEST(HeadlessPlatformTest, FullScreenHasABackBufferAndWindowAClipList)
     EXPECT_EQ(p->BackBuffer(), nullptr);
     EXPECT_TRUE(p->HasClipper());
     EXPECT_EQ(p->ClientScreenRect(), (TRect{40, 30, 840, 630}));
+    p->MoveWindow(100, 50);
+    EXPECT_EQ(p->ClientScreenRect(), (TRect{100, 50, 900, 650}));
+    TPlatformEvent moved;
+    ASSERT_TRUE(p->PollEvent(moved));
+    EXPECT_EQ(moved.Kind, TEventKind::Move);
+    EXPECT_EQ(moved.X, 100);
+    EXPECT_EQ(moved.Y, 50);
     EXPECT_TRUE(p->IsClipListChanged());
     EXPECT_FALSE(p->IsClipListChanged()); // reported once
     EXPECT_EQ(p->GetClipList(), (TRects{{0, 0, 800, 600}}));
