@@ -45,7 +45,10 @@ public:
     void PostUserMessage(uint32_t message) override;
 
     uint32_t GetTickCount() const override { return FTicks; }
+    // The manual clock's ticks, unless set otherwise: runs are repeatable.
+    uint64_t GetPerformanceCounter() const override { return FCounter ? *FCounter : FTicks; }
 
+    void MessageBeep() override { ++FBeeps; }
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     void ShowProgress(const TProgressInfo& info) override;
     void HideProgress() override { FProgressShown = false; }
@@ -62,6 +65,7 @@ public:
 
     void SetTickCount(uint32_t ticks) { FTicks = ticks; }
     void AdvanceTicks(uint32_t ms) { FTicks += ms; }
+    void SetPerformanceCounter(uint64_t value) { FCounter = value; }
     void SetCursorPos(TPoint screenPos) { FCursorPos = screenPos; }
     // The user moves the window: its client area goes to (X, Y) and a Move
     // event is queued.
@@ -101,6 +105,7 @@ public:
     bool CursorShown() const { return FCursorShown; }
     bool ScreenSaverAway() const { return FScreenSaverAway; }
     int32_t DesktopFlips() const { return FDesktopFlips; }
+    int32_t Beeps() const { return FBeeps; }
     bool WindowExists() const { return FWindow.has_value(); }
     // The window's last style; throws std::bad_optional_access without one.
     const TWindowStyle& WindowStyle() const { return FWindow.value(); }
@@ -135,6 +140,8 @@ private:
     TInputTranslator FInput;
     std::deque<TPlatformEvent> FEvents;
     uint32_t FTicks = ClockStartTicks;
+    std::optional<uint64_t> FCounter;
+    int32_t FBeeps = 0;
     std::vector<TMessageBox> FMessageBoxes;
     std::vector<std::string> FOpened;
     std::string FClipboard;

@@ -131,8 +131,12 @@ public:
     // Milliseconds as an unsigned 32-bit tick count, starting at
     // ClockStartTicks and wrapping after 2^32.
     virtual uint32_t GetTickCount() const = 0;
+    // A high-resolution counter for seeding; only its changes mean anything.
+    virtual uint64_t GetPerformanceCounter() const = 0;
 
     // ---- Dialogs
+    // The system's default beep.
+    virtual void MessageBeep() = 0;
     // A modal error box with Text and one OK button; returns when closed.
     virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
     // The small progress window: shown (or updated and repainted at once)

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -363,6 +363,15 @@ public:
     }
 
     uint32_t GetTickCount() const override { return uint32_t(ClockStartTicks + SDL_GetTicks64()); }
+
+    uint64_t GetPerformanceCounter() const override { return SDL_GetPerformanceCounter(); }
+
+    void MessageBeep() override
+    {
+        // The terminal's bell, where the program runs from one.
+        if (isatty(STDERR_FILENO))
+            (void)!write(STDERR_FILENO, "\a", 1);
+    }
 
     void ShowErrorBox(const std::string& caption, const std::string& text) override
     {

@@ -230,6 +230,9 @@ TEST(HeadlessPlatformTest, ManualClockStartsFarFromZeroAndWraps)
     EXPECT_GT(int32_t(p.GetTickCount()) - 100000, 0);
     p.AdvanceTicks(250);
     EXPECT_EQ(p.GetTickCount(), ClockStartTicks + 250);
+    EXPECT_EQ(p.GetPerformanceCounter(), ClockStartTicks + 250u);
+    p.SetPerformanceCounter(42);
+    EXPECT_EQ(p.GetPerformanceCounter(), 42u);
     p.SetTickCount(0xFFFFFFF0u);
     p.AdvanceTicks(0x20);
     EXPECT_EQ(p.GetTickCount(), 0x10u);
@@ -246,6 +249,8 @@ TEST(HeadlessPlatformTest, RecordsDialogsPointerCaptionAndClipboard)
     p.HideProgress();
     EXPECT_FALSE(p.ProgressShown());
     EXPECT_EQ(p.ProgressUpdates().back().Percent, 40);
+    p.MessageBeep();
+    EXPECT_EQ(p.Beeps(), 1);
     p.ShowSystemCursor(false);
     EXPECT_FALSE(p.CursorShown());
     p.KeepScreenSaverAway(true);
