@@ -66,7 +66,8 @@ public:
     virtual bool ApplyWindowStyle(const TWindowStyle& style, std::string& errorText) = 0;
     // The window's caption (UTF-8).
     virtual void SetWindowCaption(const std::string& caption) = 0;
-    // The client area in screen coordinates (also after moves).
+    // The client area in screen coordinates (also after moves); in full
+    // screen the picture's own rectangle (0, 0, width, height).
     virtual TRect ClientScreenRect() const = 0;
     // The system pointer's position in screen coordinates; in full screen,
     // where the picture is the screen, in picture coordinates.
@@ -81,6 +82,7 @@ public:
     // format, a back buffer in full screen, the clip list in window mode.
     // False, with the reason in errorText and no display, when the mode is
     // refused (depth, size) or the window is missing. Frees a display before.
+    // The window is styled for the same mode first (ApplyWindowStyle).
     virtual bool InitDisplay(const TDisplayParams& params, std::string& errorText) = 0;
     // Releases primary and back buffer and gives the desktop its own mode
     // back. Surfaces made by CreateSurface stay valid memory.
