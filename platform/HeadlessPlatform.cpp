@@ -117,6 +117,15 @@ bool THeadlessPlatform::ApplyWindowStyle(const TWindowStyle& style, std::string&
     return true;
 }
 
+void THeadlessPlatform::MoveWindow(int32_t x, int32_t y)
+{
+    if (FWindow) {
+        FWindow->X = x;
+        FWindow->Y = y;
+    }
+    FInput.Window(TEventKind::Move, x, y);
+}
+
 TRect THeadlessPlatform::ClientScreenRect() const
 {
     if (!FWindow)

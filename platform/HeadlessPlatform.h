@@ -45,7 +45,10 @@ public:
     void PostUserMessage(uint32_t message) override;
 
     uint32_t GetTickCount() const override { return FTicks; }
+    // The manual clock's ticks, unless set otherwise: runs are repeatable.
+    uint64_t GetPerformanceCounter() const override { return FCounter ? *FCounter : FTicks; }
 
+    void MessageBeep() override { ++FBeeps; }
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     void ShowProgress(const TProgressInfo& info) override;
     void HideProgress() override { FProgressShown = false; }
@@ -62,7 +65,11 @@ public:
 
     void SetTickCount(uint32_t ticks) { FTicks = ticks; }
     void AdvanceTicks(uint32_t ms) { FTicks += ms; }
+    void SetPerformanceCounter(uint64_t value) { FCounter = value; }
     void SetCursorPos(TPoint screenPos) { FCursorPos = screenPos; }
+    // The user moves the window: its client area goes to (X, Y) and a Move
+    // event is queued.
+    void MoveWindow(int32_t x, int32_t y);
     // The desktop's depth, used in window mode (32 unless set): 16 gives the
     // 5-6-5 format, or 5-5-5 when Use555 is set; 32 the 32-bit format.
     void SetDesktopDepth(int32_t bitsPerPixel) { FDesktopDepth = bitsPerPixel; }
@@ -98,8 +105,10 @@ public:
     bool CursorShown() const { return FCursorShown; }
     bool ScreenSaverAway() const { return FScreenSaverAway; }
     int32_t DesktopFlips() const { return FDesktopFlips; }
+    int32_t Beeps() const { return FBeeps; }
     bool WindowExists() const { return FWindow.has_value(); }
-    const TWindowStyle& WindowStyle() const { return *FWindow; }
+    // The window's last style; throws std::bad_optional_access without one.
+    const TWindowStyle& WindowStyle() const { return FWindow.value(); }
     bool ProgressShown() const { return FProgressShown; }
     // Every update of the progress window, in order.
     const std::vector<TProgressInfo>& ProgressUpdates() const { return FProgress; }
@@ -131,6 +140,8 @@ private:
     TInputTranslator FInput;
     std::deque<TPlatformEvent> FEvents;
     uint32_t FTicks = ClockStartTicks;
+    std::optional<uint64_t> FCounter;
+    int32_t FBeeps = 0;
     std::vector<TMessageBox> FMessageBoxes;
     std::vector<std::string> FOpened;
     std::string FClipboard;

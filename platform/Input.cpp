@@ -152,6 +152,10 @@ void TInputTranslator::Text(const std::string& utf8)
 
 void TInputTranslator::Window(TEventKind kind, int32_t x, int32_t y)
 {
+    // Releases outside the application may never be seen: nothing counts as
+    // held once it lost the focus.
+    if (kind == TEventKind::Deactivate)
+        FButtons = 0;
     TPlatformEvent e = Make(kind);
     if (kind == TEventKind::Move) {
         e.X = x;

@@ -58,7 +58,7 @@ inline constexpr uint32_t WM_USER = 0x0400;
 
 enum class TEventKind : uint8_t {
     Activate,   // the application became active (gained the focus)
-    Deactivate, // the application lost the focus
+    Deactivate, // the application lost the focus; no button counts as held after it
     Paint,      // the window's picture must be shown again
     Move,       // the window moved; X, Y: the client area's new screen position
     Close,      // the user asked to close the window

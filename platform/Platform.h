@@ -66,9 +66,11 @@ public:
     virtual bool ApplyWindowStyle(const TWindowStyle& style, std::string& errorText) = 0;
     // The window's caption (UTF-8).
     virtual void SetWindowCaption(const std::string& caption) = 0;
-    // The client area in screen coordinates (also after moves).
+    // The client area in screen coordinates (also after moves); in full
+    // screen the picture's own rectangle (0, 0, width, height).
     virtual TRect ClientScreenRect() const = 0;
-    // The system pointer's position in screen coordinates.
+    // The system pointer's position in screen coordinates; in full screen,
+    // where the picture is the screen, in picture coordinates.
     virtual TPoint GetCursorPos() const = 0;
     // Hides or shows the system pointer over the window.
     virtual void ShowSystemCursor(bool show) = 0;
@@ -80,6 +82,7 @@ public:
     // format, a back buffer in full screen, the clip list in window mode.
     // False, with the reason in errorText and no display, when the mode is
     // refused (depth, size) or the window is missing. Frees a display before.
+    // The window is styled for the same mode first (ApplyWindowStyle).
     virtual bool InitDisplay(const TDisplayParams& params, std::string& errorText) = 0;
     // Releases primary and back buffer and gives the desktop its own mode
     // back. Surfaces made by CreateSurface stay valid memory.
@@ -130,8 +133,12 @@ public:
     // Milliseconds as an unsigned 32-bit tick count, starting at
     // ClockStartTicks and wrapping after 2^32.
     virtual uint32_t GetTickCount() const = 0;
+    // A high-resolution counter for seeding; only its changes mean anything.
+    virtual uint64_t GetPerformanceCounter() const = 0;
 
     // ---- Dialogs
+    // The system's default beep.
+    virtual void MessageBeep() = 0;
     // A modal error box with Text and one OK button; returns when closed.
     virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
     // The small progress window: shown (or updated and repainted at once)

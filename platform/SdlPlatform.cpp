@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <deque>
+#include <unistd.h>
 
 namespace {
 
@@ -105,18 +105,26 @@ public:
             return false;
         }
         if (!FWindow) {
-            Uint32 flags = SDL_WINDOW_SHOWN;
-            if (style.FullScreen)
-                flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_BORDERLESS;
             FWindow = SDL_CreateWindow(FCaption.c_str(), style.X, style.Y, style.ClientWidth, style.ClientHeight,
-                                       flags);
+                                       SDL_WINDOW_HIDDEN);
             if (!FWindow) {
                 errorText = SDL_GetError();
                 return false;
             }
-        } else if (style.FullScreen) {
+        }
+        if (style.FullScreen) {
+            // The window first covers the screen by itself, so that the
+            // picture fills it also where no window manager takes the
+            // full-screen request.
+            SDL_Rect bounds;
+            int display = SDL_GetWindowDisplayIndex(FWindow);
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+                bounds = {0, 0, style.ClientWidth, style.ClientHeight};
             SDL_SetWindowBordered(FWindow, SDL_FALSE);
             SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            SDL_ShowWindow(FWindow);
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             SDL_SetWindowFullscreen(FWindow, 0);
@@ -124,6 +132,7 @@ public:
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             SDL_SetWindowSize(FWindow, style.ClientWidth, style.ClientHeight);
             SDL_SetWindowPosition(FWindow, style.X, style.Y);
+            SDL_ShowWindow(FWindow);
         }
         SDL_SetWindowResizable(FWindow, SDL_FALSE);
         FStyle = style;
@@ -151,6 +160,13 @@ public:
     TPoint GetCursorPos() const override
     {
         int x = 0, y = 0;
+        if (FStyle.FullScreen && FRenderer && FWindow) {
+            // The picture is the screen: its own coordinates.
+            SDL_GetMouseState(&x, &y);
+            float lx = 0, ly = 0;
+            SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+            return {int32_t(lx), int32_t(ly)};
+        }
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
     }
@@ -197,6 +213,8 @@ public:
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+        if (!FRenderer)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
         if (!FRenderer) {
             errorText = SDL_GetError();
             return false;
@@ -346,6 +364,15 @@ public:
 
     uint32_t GetTickCount() const override { return uint32_t(ClockStartTicks + SDL_GetTicks64()); }
 
+    uint64_t GetPerformanceCounter() const override { return SDL_GetPerformanceCounter(); }
+
+    void MessageBeep() override
+    {
+        // The terminal's bell, where the program runs from one.
+        if (isatty(STDERR_FILENO))
+            (void)!write(STDERR_FILENO, "\a", 1);
+    }
+
     void ShowErrorBox(const std::string& caption, const std::string& text) override
     {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), FWindow);
@@ -437,6 +464,7 @@ private:
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 FInput.Window(TEventKind::Deactivate);
+                SDL_CaptureMouse(SDL_FALSE);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 FInput.Window(TEventKind::Paint);
