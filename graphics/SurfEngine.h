@@ -18,6 +18,7 @@
 #include "foundation/SFunctions.h"
 #include "graphics/Codecs.h"
 #include "graphics/PixelFormat.h"
+#include "graphics/SurfEngineShader.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -170,6 +171,36 @@ public:
     TPixelLayout Layout;      // its shifts and 16-bit field widths
     TRects ClipList;          // the visible region in client coordinates; empty until read
     std::function<void(int32_t)> OnProgress;
+
+    // ---- Filter images, hue change and displacement maps (SurfEngineShader.cpp)
+
+    // Decodes the PNG archive entry Name and adds it as a filter named Name.
+    // False, and nothing added, when the archive does not hold it or it holds
+    // no bytes; a picture that cannot be decoded raises StandardException.
+    bool LoadShaderFromFolder(TFileFolder& Folder, const std::string& Name);
+    // Appends a filter made from the picture's red, green and blue.
+    void AddShader(const std::string& Name, const TRgbImage& Image);
+    // Index of the first filter named exactly Name, -1 if none.
+    int ShaderIndexOf(const std::string& Name) const;
+    // Filters Src into Dest: the rectangle Rect of the filter (inclusive; null:
+    // the whole filter) placed with its top-left at (X, Y), the same place in
+    // both surfaces. Its one-pixel border is never applied. Nothing at all
+    // when X or Y is negative or beyond the screen; a filter reaching past the
+    // screen's last column or row is cut there. Any failure raises
+    // QorException "Exception Error in TSurfEngine.DrawShader.  stShader: "...
+    void DrawShader(const std::string& Dest, const std::string& Shader, const std::string& Src, int32_t X,
+                    int32_t Y, const TRect* Rect = nullptr);
+    // Recolours the surface in place: hue, lightness and saturation (0 to 240
+    // scale) shifted by the three offsets.
+    void ImageHueChange(const std::string& Name, int32_t Hue, int32_t Lightness, int32_t Saturation);
+    // Displacement maps: the engine keeps none, so these find no map by the
+    // names given and never change anything.
+    void DrawBump(const std::string& Map, const std::string& Dest, int32_t X, int32_t Y);
+    void FillBump(const std::string& Dest, const TRect& Rect, int32_t DX, int32_t DY);
+    void ClearBumpByAlpha(const std::string& Dest, const std::string& Picture, int32_t X, int32_t Y,
+                          uint8_t Threshold);
+
+    TSurfaceShaders Shaders; // in load order
 
 private:
     // Index of the first record named Name, released or live; -1 if none.
