@@ -14,7 +14,7 @@
 const std::string& SampleBoardFolder();
 
 class TSampleBoardTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
 
     int Type(const std::string& name) const;
