@@ -420,6 +420,24 @@ TEST_F(THandMadeBoardTest, BadPieceTypesAreLeftOut)
     EXPECT_EQ(good.Cells[1].ConnectedBorders, TIntegers{4});
 }
 
+TEST_F(THandMadeBoardTest, AtMost256PieceTypes)
+{
+    // A piece's type is one byte: 300 cell types keep 256, and no multi-cell
+    // type fits after them.
+    std::string cells = CellType("Blocked", "Blocked").Data;
+    for (int i = 1; i < 300; ++i)
+        cells += CellType("X" + std::to_string(i), "X" + std::to_string(i)).Data;
+    host.Resources["tiny_fishkastypes.dat"] = cells;
+    host.Resources["complexfishkatypes.xml"] = "<ComplexFishkaTypes><FishkaType Name=\"M\" NextRotateName=\"M\" "
+                                               "Width=\"1\" Height=\"1\"><FishIn Frag=\"0\"/></FishkaType>"
+                                               "</ComplexFishkaTypes>";
+    Load();
+    EXPECT_EQ(rules->Board.FishkasTypes.size(), 256u);
+    EXPECT_EQ(rules->Board.CompFishkaTypes.size(), 256u);
+    EXPECT_THAT(Logged(), HasSubstr("Too many cell types: 300"));
+    EXPECT_THAT(Logged(), HasSubstr("piece type M left out: more than 256 piece types"));
+}
+
 TEST_F(THandMadeBoardTest, AFragPlaceCountsRowsOfTheShapesWidth)
 {
     // A 3-wide shape: place 4 is row 1, column 1, which is frag 16 of the board.
