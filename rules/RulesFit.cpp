@@ -102,7 +102,7 @@ bool TQorGameRules::FindOpenEnds(int& farthest)
     bool complete = true;
     farthest = 0;
     Level.OpenEnds.clear();
-    for (size_t i = 0; i < Level.FragsBusy.size(); ++i) {
+    for (size_t i = 0; i < Level.Links.size(); ++i) {
         if (Level.Links[i] != 1 && !IntegersContain(Level.FragsBusy[i], Level.ExemptFrags)) {
             complete = false;
             break;
