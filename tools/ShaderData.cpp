@@ -1,6 +1,7 @@
 #include "tools/ShaderData.h"
 
-#include "foundation/Files.h"
+#include "tools/DataGen.h"
+
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
 
@@ -112,13 +113,20 @@ TPngImage MakeSampleShader(const std::string& fileName)
     throw StandardException("No sample filter is named \"" + fileName + "\"");
 }
 
-void WriteSampleShaders(const std::string& outFolder)
+void WriteSampleShaders(const TDataOutput& out)
 {
     for (const std::string& name : SampleShaderFiles()) {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!EncodePng(MakeSampleShader(name), bytes, error, 9))
             throw StandardException("Cannot encode the filter \"" + name + "\": " + error);
-        WriteFileAtomic(JoinPath(outFolder, name), bytes.data(), bytes.size());
+        out.WriteBytes(name, bytes);
     }
+}
+
+void WriteSampleShaders(const std::string& outFolder) { WriteSampleShaders(TDataOutput(outFolder)); }
+
+QOR_DATA_GENERATOR(Shaders, 20)
+{
+    WriteSampleShaders(out);
 }

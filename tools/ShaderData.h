@@ -23,3 +23,5 @@ TPngImage MakeSampleShader(const std::string& fileName);
 // Writes the three pictures as PNG files into outFolder. Throws
 // StandardException when a picture cannot be encoded or written.
 void WriteSampleShaders(const std::string& outFolder);
+class TDataOutput;
+void WriteSampleShaders(const TDataOutput& out);

@@ -1,3 +1,3 @@
 # The filter tests load the sample filters that the sample-data builder
-# generates, so the test program carries their generator.
-target_sources(${test_target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/ShaderData.cpp)
+# generates.
+target_link_libraries(${test_target} PRIVATE tools)
