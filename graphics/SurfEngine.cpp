@@ -39,6 +39,8 @@ void TSurfEngine::Create(TPlatform* directDraw, PPlatformSurface primary, int32_
     Width = width;
     Height = height;
     // Without a primary the format is unknown and every blit draws nothing.
+    if (!Primary && DirectDraw)
+        DirectDraw->MessageBeep();
     PixelFormat = Primary ? Primary->GetPixelFormat() : TPixelFormat{};
     Layout = AnalysePixelFormat(PixelFormat);
 }

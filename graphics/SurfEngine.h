@@ -16,6 +16,7 @@
 // background).
 #include "foundation/FileFolder.h"
 #include "foundation/SFunctions.h"
+#include "graphics/BlendKernels.h"
 #include "graphics/Codecs.h"
 #include "graphics/PixelFormat.h"
 #include "graphics/SurfEngineShader.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,19 @@ struct TSurface {
 };
 
 using TSurfaces = std::vector<TSurface>;
+
+// One glyph of a text batch: its rectangle in the font picture (right and
+// bottom inclusive), where its top-left corner goes, its colour and opacity.
+struct TCharRect {
+    TRect Rect;
+    int32_t X = 0;
+    int32_t Y = 0;
+    uint32_t Color = 0; // TColor $00BBGGRR
+    uint8_t Alpha = 0;
+};
+
+// Dest[i] := min(255, A[i] + B[i]) for ByteCount bytes.
+void AddPixelsSaturated(uint8_t* Dest, const uint8_t* A, const uint8_t* B, int32_t ByteCount);
 
 class TSurfEngine {
 public:
@@ -161,6 +176,52 @@ public:
     // QorException "Exception error in TSurfEngine.ClipRedrawRects!".
     void ClipRedrawRects(TRects& Rects);
 
+    // ---- Alpha and tint blits (16 and 32 bits; other depths draw nothing)
+
+    // Draws the rectangle SrcRect (inclusive; null: the whole picture) of
+    // Source at (X, Y) of Dest through the source's alpha plane, faded by
+    // Alpha and tinted toward Color by ColorLevel (0: no tint; L keeps the
+    // share L / 256 of the picture's own colour), with the rule of
+    // TAlphaRule. A source without alpha plane is copied opaquely
+    // (DrawSurface). Clipped to the destination; parts of SrcRect outside the
+    // picture are not drawn. Any failure raises QorException "Exception Error
+    // in TSurfEngine.DrawWithAlphaChannel.  naSource: " + Source + " naDest: "
+    // + Dest + " x: " + X + " y: " + Y.
+    void DrawWithAlphaChannel(const std::string& Source, const std::string& Dest, int32_t X, int32_t Y, uint8_t Alpha,
+                              const TRect* SrcRect = nullptr, uint32_t Color = 0, uint8_t ColorLevel = 0);
+    // Draws the first Count glyphs of Batch from the font picture Source (it
+    // needs an alpha plane) into Dest, each in its own colour at tint level 1
+    // and its own alpha, under one lock. A glyph's bottom row is never drawn;
+    // glyphs are cut to the screen, the font picture and the destination.
+    void ExtDraw(const std::string& Source, const std::string& Dest, std::span<const TCharRect> Batch, int32_t Count);
+    // Copies the colours (DrawSurface) and the alpha bytes of SrcRect
+    // (inclusive; null: the whole picture) to (X, Y); a destination without
+    // alpha plane first gets one of 0.
+    void DrawSurfaceWithAlpha(const std::string& Source, const std::string& Dest, int32_t X, int32_t Y,
+                              const TRect* SrcRect = nullptr);
+
+    // ---- Fills and light
+
+    // Every byte of the surface's memory becomes Value.
+    void FillSurface(const std::string& Name, uint8_t Value);
+    // Every byte of the rectangle's pixels (cut to the surface) becomes Value.
+    void ClearRect(const std::string& Dest, uint8_t Value, const TRect& Rect);
+    // Blends the rectangle (cut to the surface): 32 bits toward Color by
+    // Alpha, d := (Alpha x c + (255 - Alpha) x d) shr 8; 16 bits darkens each
+    // field to (f x (255 - Alpha)) shr 8, the colour unused.
+    void DrawRect(const std::string& Dest, const TRect& Rect, uint32_t Color, uint8_t Alpha);
+    // Dest(Rect) := saturating sum of Add (from AddRect's top-left) and
+    // Src(Rect); each rectangle is first cut to ClipRect (default: the screen
+    // less its last row and column), then all three to their surfaces with
+    // one common size. Rect and ClipRect default to Dest's and the screen's
+    // bounds as inclusive corners, AddRect to Src's.
+    void AddSurfaces(const std::string& Dest, const std::string& Add, const std::string& Src,
+                     const TRect* AddRect = nullptr, const TRect* Rect = nullptr, const TRect* ClipRect = nullptr);
+    // The 16-bit form, field by field up to each field's maximum; the packed
+    // row routine when the processor reports MMX.
+    void AddSurfaces16(const std::string& Dest, const std::string& Add, const std::string& Src,
+                       const TRect* AddRect = nullptr, const TRect* Rect = nullptr, const TRect* ClipRect = nullptr);
+
     // ---- State
     TPlatform* DirectDraw = nullptr;
     PPlatformSurface Primary;
@@ -171,6 +232,8 @@ public:
     TPixelLayout Layout;      // its shifts and 16-bit field widths
     TRects ClipList;          // the visible region in client coordinates; empty until read
     std::function<void(int32_t)> OnProgress;
+    // The row kernels of the blits, fills and 32-bit light.
+    const TBlendKernels* Kernels = &FastKernels();
 
     // ---- Filter images, hue change and displacement maps (SurfEngineShader.cpp)
 
@@ -203,6 +266,8 @@ public:
     TSurfaceShaders Shaders; // in load order
 
 private:
+    // Both surfaces in the engine's format of 16 or 32 bits.
+    bool Drawable(const TSurface& a, const TSurface& b) const;
     // Index of the first record named Name, released or live; -1 if none.
     int IndexOfRecord(const std::string& Name) const;
     bool LoadPng(const std::vector<uint8_t>& bytes, const std::string& Name, const std::string& FileName,

@@ -7,6 +7,7 @@
 #include "graphics/SurfEngine.h"
 
 #include "foundation/QorException.h"
+#include "graphics/SurfaceLock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,28 +20,6 @@ int32_t ClampToInt32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
-
-// Unlocks a surface when the copy ends, also by an exception.
-class TLockGuard {
-public:
-    explicit TLockGuard(TPlatformSurface& surface) : FSurface(surface) { FLocked = surface.Lock(FBits, FPitch); }
-    ~TLockGuard()
-    {
-        if (FLocked)
-            FSurface.Unlock();
-    }
-    TLockGuard(const TLockGuard&) = delete;
-    TLockGuard& operator=(const TLockGuard&) = delete;
-    bool Locked() const { return FLocked; }
-    uint8_t* Bits() const { return FBits; }
-    int32_t Pitch() const { return FPitch; }
-
-private:
-    TPlatformSurface& FSurface;
-    uint8_t* FBits = nullptr;
-    int32_t FPitch = 0;
-    bool FLocked = false;
-};
 
 } // namespace
 
@@ -79,8 +58,8 @@ void TSurfEngine::DrawSurface(const std::string& source, const std::string& dest
 
 void TSurfEngine::PresentRects(TPlatformSurface& screen, TPlatformSurface& back, TRects& rects)
 {
-    TLockGuard screenLock(screen);
-    TLockGuard backLock(back);
+    TSurfaceLock screenLock(screen);
+    TSurfaceLock backLock(back);
     if (!screenLock.Locked() || !backLock.Locked())
         return;
     if (DirectDraw && !DirectDraw->IsFullScreen())

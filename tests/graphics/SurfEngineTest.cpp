@@ -218,6 +218,7 @@ TEST_F(SurfEngineTest, LoosePicturesAndJpegs)
     // written in.
     engine.Create(&platform, nullptr, 800, 600);
     EXPECT_EQ(engine.Layout.BitsPerPixel, 0);
+    EXPECT_EQ(platform.Beeps(), 1);
     EXPECT_FALSE(engine.LoadJPGFromFile("photo2", (dir / "photo.jpg").string()));
     engine.Create(&platform, platform.Primary(), 800, 600);
     // The platform refusing the surface: nothing added, no error.
