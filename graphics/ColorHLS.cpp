@@ -24,12 +24,14 @@ int32_t RoundExtended(long double value)
 {
     if (std::isnan(value))
         return 0;
-    Ext r = std::nearbyintl(value);
-    if (r >= static_cast<Ext>(std::numeric_limits<int32_t>::max()))
+    if (value >= static_cast<Ext>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
-    if (r <= static_cast<Ext>(std::numeric_limits<int32_t>::min()))
+    if (value <= static_cast<Ext>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
+    // In the default rounding mode (nearest, halves to even); unlike
+    // nearbyintl, which saves and restores the whole floating-point
+    // environment on every call, this is one instruction.
+    return static_cast<int32_t>(std::llrintl(value));
 }
 
 void RGBToHLS(int32_t R, int32_t G, int32_t B, int32_t& H, int32_t& L, int32_t& S)

@@ -269,6 +269,35 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
 
 // ---- Hue change
 
+namespace {
+
+// The colours a hue change has already worked out, by colour: pictures
+// repeat their colours, and one conversion costs far more than a look-up.
+class THueMemo {
+public:
+    // The new colour bits of the colour bits key, from change(key) when not
+    // yet known.
+    template <class Change>
+    uint32_t Get(uint32_t key, Change change)
+    {
+        TEntry& e = FEntries[(key * 2654435761u) >> (32 - Bits)];
+        if (!e.Used || e.Key != key)
+            e = {key, change(key), true};
+        return e.Value;
+    }
+
+private:
+    static constexpr int Bits = 12;
+    struct TEntry {
+        uint32_t Key = 0;
+        uint32_t Value = 0;
+        bool Used = false;
+    };
+    std::vector<TEntry> FEntries = std::vector<TEntry>(size_t{1} << Bits);
+};
+
+} // namespace
+
 void TSurfEngine::ImageHueChange(const std::string& Name, int32_t Hue, int32_t Lightness, int32_t Saturation)
 {
     TSurface* s = Find(Name);
@@ -281,13 +310,41 @@ void TSurfEngine::ImageHueChange(const std::string& Name, int32_t Hue, int32_t L
     int32_t pitch = 0;
     if (!s->Surface->Lock(bits, pitch))
         return;
-    for (int32_t y = 0; y < s->Height; ++y) {
-        uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
-        for (int32_t x = 0; x < s->Width; ++x) {
-            if (layout.BitsPerPixel == 32)
-                HueChangePixel32(row + x * 4, Hue, Lightness, Saturation);
-            else
-                HueChangePixel16(layout, row + x * 2, Hue, Lightness, Saturation);
+    THueMemo memo;
+    if (layout.BitsPerPixel == 32) {
+        // Bytes 0 to 2 change, byte 3 stays.
+        auto change = [&](uint32_t colour) {
+            uint8_t pixel[4];
+            std::memcpy(pixel, &colour, 4);
+            HueChangePixel32(pixel, Hue, Lightness, Saturation);
+            uint32_t out;
+            std::memcpy(&out, pixel, 4);
+            return out & 0xFFFFFFu;
+        };
+        for (int32_t y = 0; y < s->Height; ++y) {
+            uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+            for (int32_t x = 0; x < s->Width; ++x, p += 4) {
+                uint32_t word;
+                std::memcpy(&word, p, 4);
+                word = (word & 0xFF000000u) | memo.Get(word & 0xFFFFFFu, change);
+                std::memcpy(p, &word, 4);
+            }
+        }
+    } else {
+        // The three fields change, other bits stay.
+        const uint32_t fields = layout.RedMask | layout.GreenMask | layout.BlueMask;
+        auto change = [&](uint32_t colour) {
+            uint8_t pixel[2];
+            StoreWord(pixel, static_cast<uint16_t>(colour));
+            HueChangePixel16(layout, pixel, Hue, Lightness, Saturation);
+            return LoadWord(pixel) & fields;
+        };
+        for (int32_t y = 0; y < s->Height; ++y) {
+            uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+            for (int32_t x = 0; x < s->Width; ++x, p += 2) {
+                const uint32_t word = LoadWord(p);
+                StoreWord(p, static_cast<uint16_t>((word & ~fields) | memo.Get(word & fields, change)));
+            }
         }
     }
     s->Surface->Unlock();

@@ -411,3 +411,37 @@ TEST_F(SurfEngineShaderTest, FiltersLoadFromTheArchive)
         }
     fs::remove_all(dir);
 }
+
+TEST_F(SurfEngineShaderTest, HueChangeOfManyColoursFollowsThePixelRule)
+{
+    // More colours than the engine remembers at once, colliding in its
+    // memory: every pixel must still come out as the rule for one pixel says.
+    for (int format = 0; format < 3; ++format) {
+        SCOPED_TRACE(format);
+        Display(format == 0 ? 32 : 16, format == 2);
+        const TPixelFormat f = platform.Primary()->GetPixelFormat();
+        const TPixelLayout layout = AnalysePixelFormat(f);
+        auto colour = [&](int x, int y) {
+            uint32_t word = PackColor(f, uint8_t(x * 3), uint8_t(y * 5), uint8_t(x * y)) | uint32_t(x % 2) << 15;
+            return f.BitsPerPixel == 32 ? word | uint32_t(x + y) << 24 : word & 0xFFFF;
+        };
+        TSurface& s = Surface("temp", 90, 70, colour);
+        engine.ImageHueChange("temp", 45, -12, 30);
+        int wrong = 0;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) {
+                uint8_t pixel[4];
+                uint32_t word = colour(x, y);
+                std::memcpy(pixel, &word, 4);
+                if (f.BitsPerPixel == 32)
+                    HueChangePixel32(pixel, 45, -12, 30);
+                else
+                    HueChangePixel16(layout, pixel, 45, -12, 30);
+                uint32_t expected = 0;
+                std::memcpy(&expected, pixel, f.BytesPerPixel());
+                wrong += At(s, x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+        engine.DeleteSurface("temp");
+    }
+}
