@@ -239,7 +239,8 @@ public:
 
     // Decodes the PNG archive entry Name and adds it as a filter named Name.
     // False, and nothing added, when the archive does not hold it or it holds
-    // no bytes; a picture that cannot be decoded raises StandardException.
+    // no bytes; a picture that cannot be decoded, or one wider or higher than
+    // MaxShaderSide, raises StandardException and adds nothing.
     bool LoadShaderFromFolder(TFileFolder& Folder, const std::string& Name);
     // Appends a filter made from the picture's red, green and blue.
     void AddShader(const std::string& Name, const TRgbImage& Image);

@@ -189,6 +189,10 @@ bool TSurfEngine::LoadShaderFromFolder(TFileFolder& Folder, const std::string& N
         throw StandardException("[TSurfEngine] Cannot read the filter \"" + Name + "\": " + error);
     case TCodecResult::Ok: break;
     }
+    // Nine weights a pixel: a picture of absurd size would take gigabytes.
+    if (image.Width > MaxShaderSide || image.Height > MaxShaderSide)
+        throw StandardException("[TSurfEngine] The filter \"" + Name + "\" is larger than " +
+                                IntToText(MaxShaderSide) + " x " + IntToText(MaxShaderSide));
     AddShader(Name, image);
     return true;
 }

@@ -26,6 +26,8 @@ inline constexpr int ShaderCentre = 4;
 // A kernel whose centre weighs this much or more is taken as the identity:
 // the pixel under it is left as it is.
 inline constexpr uint8_t ShaderIdentityWeight = 250;
+// Filter pictures read from the archive may be at most this wide and high.
+inline constexpr int32_t MaxShaderSide = 2048;
 
 struct TSurfaceShader {
     std::string Name; // the archive entry name, compared exactly

@@ -386,6 +386,8 @@ TEST_F(SurfEngineShaderTest, FiltersLoadFromTheArchive)
         made.AddFile("ShaderSwirl.png", 2, TMemoryStream(bytes));
         made.AddFile("Empty.png", 2, TMemoryStream(std::vector<uint8_t>{}));
         made.AddFile("Bad.png", 2, TMemoryStream(std::vector<uint8_t>{1, 2, 3}));
+        made.AddFile("Wide.png", 2, TMemoryStream(Png(Raw(MaxShaderSide + 1, 1, PngGrey, 1,
+                                                          std::vector<uint8_t>((MaxShaderSide + 8) / 8)))));
         made.Save();
     }
     TFileFolder folder = TFileFolder::Create(path);
@@ -393,6 +395,7 @@ TEST_F(SurfEngineShaderTest, FiltersLoadFromTheArchive)
     EXPECT_FALSE(engine.LoadShaderFromFolder(folder, "Missing.png"));
     EXPECT_FALSE(engine.LoadShaderFromFolder(folder, "Empty.png"));
     EXPECT_THROW(engine.LoadShaderFromFolder(folder, "Bad.png"), StandardException);
+    EXPECT_THROW(engine.LoadShaderFromFolder(folder, "Wide.png"), StandardException);
     EXPECT_TRUE(engine.Shaders.empty());
 
     ASSERT_TRUE(engine.LoadShaderFromFolder(folder, "shaderswirl.png")); // the archive ignores case
