@@ -395,7 +395,12 @@ TEST_F(SurfEngineShaderTest, FiltersLoadFromTheArchive)
     EXPECT_FALSE(engine.LoadShaderFromFolder(folder, "Missing.png"));
     EXPECT_FALSE(engine.LoadShaderFromFolder(folder, "Empty.png"));
     EXPECT_THROW(engine.LoadShaderFromFolder(folder, "Bad.png"), StandardException);
-    EXPECT_THROW(engine.LoadShaderFromFolder(folder, "Wide.png"), StandardException);
+    try {
+        engine.LoadShaderFromFolder(folder, "Wide.png");
+        ADD_FAILURE() << "a filter 2049 pixels wide was loaded";
+    } catch (const StandardException& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than 2048 x 2048"), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(engine.Shaders.empty());
 
     ASSERT_TRUE(engine.LoadShaderFromFolder(folder, "shaderswirl.png")); // the archive ignores case
