@@ -6,6 +6,7 @@
 #include "foundation/QorException.h"
 #include "graphics/ColorHLS.h"
 #include "graphics/SurfEngine.h"
+#include "graphics/SurfaceLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,13 +237,10 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
             bottom = Height - 1 - Y + top;
         if (X < 0 || Y < 0)
             return;
+        if (!Drawable(*src, *dst))
+            return;
         const int32_t depth = Layout.BitsPerPixel;
-        if (depth != 16 && depth != 32)
-            return;
         const int32_t bytes = depth / 8;
-        if (src->Surface->GetPixelFormat().BitsPerPixel != static_cast<uint32_t>(depth) ||
-            dst->Surface->GetPixelFormat().BitsPerPixel != static_cast<uint32_t>(depth))
-            return;
 
         // The rectangle without its one-pixel border, within the filter, and
         // where the whole neighbourhood lies in Src and the pixel in Dest.
@@ -310,9 +308,8 @@ void TSurfEngine::ImageHueChange(const std::string& Name, int32_t Hue, int32_t L
     const TPixelLayout layout = AnalysePixelFormat(s->Surface->GetPixelFormat());
     if (layout.BitsPerPixel != 16 && layout.BitsPerPixel != 32)
         return;
-    uint8_t* bits = nullptr;
-    int32_t pitch = 0;
-    if (!s->Surface->Lock(bits, pitch))
+    TSurfaceLock lock(*s->Surface);
+    if (!lock.Locked())
         return;
     THueMemo memo;
     if (layout.BitsPerPixel == 32) {
@@ -326,7 +323,7 @@ void TSurfEngine::ImageHueChange(const std::string& Name, int32_t Hue, int32_t L
             return out & 0xFFFFFFu;
         };
         for (int32_t y = 0; y < s->Height; ++y) {
-            uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+            uint8_t* p = lock.Row(y);
             for (int32_t x = 0; x < s->Width; ++x, p += 4) {
                 uint32_t word;
                 std::memcpy(&word, p, 4);
@@ -344,14 +341,13 @@ void TSurfEngine::ImageHueChange(const std::string& Name, int32_t Hue, int32_t L
             return LoadWord(pixel) & fields;
         };
         for (int32_t y = 0; y < s->Height; ++y) {
-            uint8_t* p = bits + static_cast<ptrdiff_t>(y) * pitch;
+            uint8_t* p = lock.Row(y);
             for (int32_t x = 0; x < s->Width; ++x, p += 2) {
                 const uint32_t word = LoadWord(p);
                 StoreWord(p, static_cast<uint16_t>((word & ~fields) | memo.Get(word & fields, change)));
             }
         }
     }
-    s->Surface->Unlock();
 }
 
 // ---- Displacement maps
