@@ -148,9 +148,9 @@ void HueChangePixel32(uint8_t* pixel, int32_t Hue, int32_t Lightness, int32_t Sa
 {
     uint8_t r = pixel[2], g = pixel[1], b = pixel[0];
     HueChangeColor(r, g, b, Hue, Lightness, Saturation);
-    pixel[0] = b ? b : (g ? g : r);
-    pixel[1] = g ? g : (r ? r : b);
-    pixel[2] = r ? r : (g ? g : b);
+    pixel[0] = b;
+    pixel[1] = g;
+    pixel[2] = r;
 }
 
 void HueChangePixel16(const TPixelLayout& Layout, uint8_t* pixel, int32_t Hue, int32_t Lightness,

@@ -64,11 +64,10 @@ void ShadePixel32(const TShaderKernel& Kernel, const uint8_t* src, int32_t srcPi
 void ShadePixel16(const TPixelLayout& Layout, const TShaderKernel& Kernel, const uint8_t* src, int32_t srcPitch,
                   uint8_t* dst);
 
-// The hue change of one pixel (see HueChangeColor). 32 bits: a channel that
-// comes out 0 takes another channel's new value (blue falls back to green,
-// then red; green to red, then blue; red to green, then blue), so a pixel gets
-// a 0 channel only when all three come out 0. 16 bits: each field is taken as
-// its 8-bit value (low bits 0) and written back by its high bits.
+// The hue change of one pixel (see HueChangeColor), its channels written as
+// they come out. 32 bits: bytes 0 to 2, byte 3 stays. 16 bits: each field is
+// taken as its 8-bit value (low bits 0) and written back by its high bits;
+// other bits stay.
 void HueChangePixel32(uint8_t* pixel, int32_t Hue, int32_t Lightness, int32_t Saturation);
 void HueChangePixel16(const TPixelLayout& Layout, uint8_t* pixel, int32_t Hue, int32_t Lightness,
                       int32_t Saturation);

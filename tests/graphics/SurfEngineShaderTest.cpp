@@ -304,17 +304,15 @@ TEST_F(SurfEngineShaderTest, HueChangePerFormat)
         std::array<int32_t, 3> offsets;
         std::array<uint8_t, 3> out32;
     };
+    // Every channel is written as it comes out, 0 included, in both depths:
+    // pure colours stay pure.
     const Case cases[] = {
-        // Red stays red, and its two 0 channels fall back to red: white.
-        {{255, 0, 0}, {0, 0, 0}, {255, 255, 255}},
-        // Orange comes out (255, 129, 0): blue falls back to green.
-        {{255, 128, 0}, {0, 0, 0}, {255, 129, 129}},
-        // Red turned to blue: red and green fall back to blue.
-        {{255, 0, 0}, {160, 0, 0}, {255, 255, 255}},
-        // Black stays black.
+        {{255, 0, 0}, {0, 0, 0}, {255, 0, 0}},
+        {{255, 128, 0}, {0, 0, 0}, {255, 129, 0}},
+        {{255, 0, 0}, {80, 0, 0}, {0, 255, 0}},
+        {{255, 0, 0}, {160, 0, 0}, {0, 0, 255}},
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
         {{200, 100, 0}, {0, -240, 0}, {0, 0, 0}},
-        // A grey and a colour without 0 channels are written as they come.
         {{128, 128, 128}, {0, 0, 0}, {129, 129, 129}},
         {{200, 100, 0}, {0, 0, -240}, {101, 101, 101}},
     };
@@ -332,7 +330,7 @@ TEST_F(SurfEngineShaderTest, HueChangePerFormat)
     // Every row and column of a larger surface.
     TSurface& many = Surface("many", 5, 3, P32(255, 128, 0));
     engine.ImageHueChange("many", 0, 0, 0);
-    EXPECT_TRUE(Changed(many, P32(255, 129, 129)).empty());
+    EXPECT_TRUE(Changed(many, P32(255, 129, 0)).empty());
 
     // 16 bits: the fields enter with their low bits 0 and the results are
     // written as they are, by their high bits; bit 15 of 5-5-5 is kept.
@@ -352,7 +350,7 @@ TEST_F(SurfEngineShaderTest, HueChangePerFormat)
             EXPECT_EQ(At(one, 0, 0), PackColor(f, r, g, b) | (use555 ? 0x8000u : 0u));
             engine.DeleteSurface("one");
         }
-        // Red in 5-6-5 stays pure red: no fallback in 16 bits.
+        // Red in 5-6-5 stays pure red.
         if (!use555) {
             Surface("one", 1, 1, 0xF800u);
             engine.ImageHueChange("one", 0, 0, 0);
