@@ -115,6 +115,7 @@ public:
     // Directory record and entry of index 0 .. Count - 1 (std::out_of_range
     // otherwise); both arrays are parallel.
     const TDirEntry& Dir(int index) const { return m_dir.at(static_cast<size_t>(index)); }
+    const TDir& Dir() const { return m_dir; }
     TMemFile& Files(int index) { return *m_files.at(static_cast<size_t>(index)); }
     const TMemFile& Files(int index) const { return *m_files.at(static_cast<size_t>(index)); }
 

@@ -20,6 +20,18 @@ std::string ScratchPath(const char* name)
     return (dir / ("qor_fuzz_archive_" + std::to_string(::getpid()) + name)).string();
 }
 
+// Removes the scratch files when the fuzzer exits.
+struct ScratchFiles {
+    std::string input = ScratchPath(".zxc");
+    std::string copy = ScratchPath("_copy.zxc");
+    ~ScratchFiles()
+    {
+        std::error_code ec;
+        std::filesystem::remove(input, ec);
+        std::filesystem::remove(copy, ec);
+    }
+};
+
 void Check(bool ok)
 {
     if (!ok)
@@ -30,8 +42,9 @@ void Check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string input = ScratchPath(".zxc");
-    static const std::string copy = ScratchPath("_copy.zxc");
+    static const ScratchFiles scratch;
+    const std::string& input = scratch.input;
+    const std::string& copy = scratch.copy;
     WriteFileAtomic(input, data, size);
 
     TFileFolder folder = TFileFolder::Create(input);
