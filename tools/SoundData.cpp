@@ -260,12 +260,14 @@ const std::vector<TSampleRecipe>& SampleRecipes()
          }},
         {"PutBigFishka.ogg", 0.32,
          [](TSynth& s) {
-             s.Tone(0, 0.2, 130, 75, 1, TWave::Sine, 0.002, 0.07).Tone(0.08, 0.24, 150, 90, 0.7, TWave::Sine, 0.002, 0.06);
+             s.Tone(0, 0.2, 130, 75, 1, TWave::Sine, 0.002, 0.07);
+             s.Tone(0.08, 0.24, 150, 90, 0.7, TWave::Sine, 0.002, 0.06);
              s.Noise(0, 0.03, 0.4, 0.001, 0.008, 0.6, 0.6);
          }},
         {"PutGhostFishka.ogg", 0.55,
          [](TSynth& s) {
-             s.Tone(0, 0.55, 660, 640, 0.5, TWave::Sine, 0.06, 0.15).Tone(0, 0.55, 664, 646, 0.5, TWave::Sine, 0.06, 0.15);
+             s.Tone(0, 0.55, 660, 640, 0.5, TWave::Sine, 0.06, 0.15);
+             s.Tone(0, 0.55, 664, 646, 0.5, TWave::Sine, 0.06, 0.15);
              s.Tone(0.02, 0.5, 990, 960, 0.25, TWave::Sine, 0.08, 0.12);
          }},
         {"PutBonusFishka.ogg", 0.5, [](TSynth& s) { s.Arpeggio(0, 0.07, {7, 11, 14, 19}, 0.6, TWave::Triangle, 0.1); }},
@@ -273,7 +275,8 @@ const std::vector<TSampleRecipe>& SampleRecipes()
         {"LinkFishka.ogg", 0.4, [](TSynth& s) { s.Arpeggio(0, 0.07, {12, 19}, 0.7, TWave::Bell, 0.12); }},
         {"Error.ogg", 0.34,
          [](TSynth& s) {
-             s.Tone(0, 0.13, 150, 140, 1, TWave::Square, 0.005, 0.2).Tone(0.17, 0.13, 140, 130, 1, TWave::Square, 0.005, 0.2);
+             s.Tone(0, 0.13, 150, 140, 1, TWave::Square, 0.005, 0.2);
+             s.Tone(0.17, 0.13, 140, 130, 1, TWave::Square, 0.005, 0.2);
          }},
         {"LevelDone.ogg", 1.5,
          [](TSynth& s) {
@@ -437,8 +440,10 @@ std::vector<TModInstrument> TuneInstruments()
         ins[3].Wave.push_back(static_cast<int8_t>(std::lround(120 * std::exp(-t * 14) * std::sin(phase))));
     }
     ins[4] = {"hat", {}, 20, 0, 0};
-    for (size_t i = 0; i < 240; ++i)
-        ins[4].Wave.push_back(static_cast<int8_t>(std::lround(110 * std::exp(-double(i) / 50) * (2 * RandomReal() - 1))));
+    for (size_t i = 0; i < 240; ++i) {
+        const double noise = 2 * RandomReal() - 1;
+        ins[4].Wave.push_back(static_cast<int8_t>(std::lround(110 * std::exp(-double(i) / 50) * noise)));
+    }
     return ins;
 }
 
