@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/Random.h"
+#include "tools/DataGen.h"
 
 #include <vorbis/vorbisenc.h>
 
@@ -610,4 +611,15 @@ std::vector<std::string> WriteSampleSounds(const std::string& outFolder)
         written.push_back(f.Name);
     }
     return written;
+}
+
+void WriteSampleSounds(const TDataOutput& out)
+{
+    for (const TSoundFile& f : MakeSampleSounds())
+        out.WriteBytes(f.Name, f.Bytes);
+}
+
+QOR_DATA_GENERATOR(Sounds, 30)
+{
+    WriteSampleSounds(out);
 }

@@ -26,6 +26,9 @@ std::vector<TSoundFile> MakeSampleSounds();
 // Writes every file of MakeSampleSounds into outFolder (made when missing),
 // each written whole or not at all; returns the names written.
 std::vector<std::string> WriteSampleSounds(const std::string& outFolder);
+// The same through the sample-data builder's output.
+class TDataOutput;
+void WriteSampleSounds(const TDataOutput& out);
 
 // Mono samples of -1..1 at Rate, as an Ogg Vorbis stream at a variable bit
 // rate of Quality (-0.1 .. 1).

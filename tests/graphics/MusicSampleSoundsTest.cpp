@@ -6,6 +6,7 @@
 #include "platform/AudioDecoders.h"
 #include "platform/AudioHeadless.h"
 #include "platform/AudioSdl.h"
+#include "tools/DataGen.h"
 #include "tools/SoundData.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,13 @@ TEST(MusicSampleSoundsTest, WrittenFilesHoldTheSounds)
     ASSERT_EQ(written.size(), Sounds().size());
     for (const TSoundFile& f : Sounds())
         EXPECT_EQ(ReadWholeFile(JoinPath(folder.string(), f.Name)), f.Bytes) << f.Name;
+
+    // The builder's output writes the same files under the same names.
+    const TDataOutput out((folder.parent_path() / "builder").string());
+    WriteSampleSounds(out);
+    EXPECT_EQ(out.Written(), written);
+    for (const TSoundFile& f : Sounds())
+        EXPECT_EQ(ReadWholeFile(out.PathOf(f.Name)), f.Bytes) << f.Name;
     fs::remove_all(folder.parent_path());
 }
 
