@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
+#include "foundation/QorParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,11 +253,8 @@ size_t FindSine(const std::string& text, bool& isCos)
 TQorPeriodicAxis ParsePeriodicFormula(std::string_view text)
 {
     TQorPeriodicAxis r;
-    std::string s;
-    s.reserve(text.size());
-    for (char ch : text)
-        if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')
-            s += ch;
+    std::string s = FlattenWhitespace(std::string(text));
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
     s = AsciiLower(s);
     const size_t sinAt = s.find("sin");
     const size_t cosAt = s.find("cos");

@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
+#include "foundation/QorParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,27 +13,10 @@ namespace {
 constexpr float PointTolerance = 1e-6f;
 constexpr float DegToRad = static_cast<float>(std::numbers::pi / 180);
 
-// CR LF pairs and TABs become blanks.
-std::string Flatten(std::string_view text)
-{
-    std::string r;
-    r.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            r += ' ';
-            ++i;
-        } else {
-            r += text[i] == '\t' ? ' ' : text[i];
-        }
-    }
-    return r;
-}
-
 // A number of a script; anything else reads as 0.
 float Lenient(std::string_view text)
 {
-    double v = 0;
-    return TryTextToFloatStrict(TrimText(text), v) ? static_cast<float>(v) : 0.0f;
+    return static_cast<float>(XMLStrToFloat(std::string(text)));
 }
 
 // A timing text: a leading "+" stands for a speed, stored negated.
@@ -526,7 +510,7 @@ void TQorPiecewiseFunc::SetScript(std::string_view text)
 {
     if (TrimText(text).empty())
         return;
-    const std::string script = Flatten(text);
+    const std::string script = FlattenWhitespace(std::string(text));
     TParserNodes nodes;
     size_t start = 0;
     for (;;) {

@@ -176,3 +176,65 @@ TEST(QorFXFunctions, CreateAndLibrary)
     TQorParabolicFunc r;
     EXPECT_FALSE(r.Assign(&p));
 }
+
+#include "effects/QorFXPiecewise.h"
+#include "foundation/QorParser.h"
+
+namespace {
+
+TQorMorphFuncPtr FunctionFromText(const std::string& xml)
+{
+    TQorParser doc;
+    doc.LoadFromString(xml);
+    return CreateMorphFuncByTag(doc.GetTag(0));
+}
+
+} // namespace
+
+TEST(QorFXFunctions, FromElements)
+{
+    auto k = FunctionFromText(R"(<Function Name="K" Dim="3" Type="constant"><Value>(1,2,3)</Value></Function>)");
+    auto* kc = dynamic_cast<TQorConstantFunc*>(k.get());
+    ASSERT_NE(kc, nullptr);
+    EXPECT_EQ(kc->Name(), "K");
+    EXPECT_EQ(kc->Dim, 3);
+    EXPECT_EQ(kc->Value.z, 3);
+
+    auto p = FunctionFromText(R"(<Function Name="P" Dim="3" Type="periodic"><XParam>2*sin(t)</XParam></Function>)");
+    TQorVector v;
+    p->GetValue(1000, false, v);
+    EXPECT_NEAR(v.x, 2 * std::sin(1.0f), Eps);
+    EXPECT_NEAR(v.y, std::sin(1.0f), Eps) << "y keeps its default sine";
+    EXPECT_EQ(v.z, 0) << "z starts as 0";
+
+    auto b = FunctionFromText(R"(<Function Name="B" Dim="2" Type="parabolic"><StartPosition>(1,1)</StartPosition>
+        <StartVelocity>(100,0)</StartVelocity><Acceleration>(0,50)</Acceleration></Function>)");
+    b->GetValue(2000, false, v);
+    EXPECT_NEAR(v.x, 201, Eps);
+    EXPECT_NEAR(v.y, 201, Eps);
+
+    auto w = FunctionFromText(R"(<Function Name="W" Dim="2" Type="piecewise"><Script>Set Linear; Path (0,0) (10,0);</Script></Function>)");
+    auto* pw = dynamic_cast<TQorPiecewiseFunc*>(w.get());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->PieceCount(), 1);
+
+    EXPECT_EQ(FunctionFromText(R"(<Morph Name="x" Dim="1" Type="constant"/>)"), nullptr);
+    EXPECT_EQ(CreateMorphFuncByTag(nullptr), nullptr);
+    EXPECT_EQ(FunctionFromText(R"(<Function Dim="9" Type="constant"/>)")->Dim, 3);
+
+    struct Bad {
+        const char* xml;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {R"(<Function Name="x" Type="constant"/>)", "[CreateMorphFuncByTag]: <Function> tag has no \"Dim\" attribute"},
+        {R"(<Function Name="x" Dim="1"/>)", "[CreateMorphFuncByTag]: <Function> tag has no \"Type\" attribute"},
+        {R"(<Function Name="x" Dim="1" Type="Constant"/>)",
+         "[CreateMorphFuncByTag]: Invalid <Function> tag \"Type\" attribute value"},
+        {R"(<Function Name="x" Dim="1.5" Type="constant"/>)", "'1.5' is not a valid integer value"},
+        {R"(<Function Name="x" Dim="2" Type="periodic"><YParam>sin(t</YParam></Function>)",
+         "Mismatching brackets in expression \"sin(t\""},
+    };
+    for (const Bad& c : bad)
+        EXPECT_EQ(ErrorOf([&] { FunctionFromText(c.xml); }), c.message) << c.xml;
+}
