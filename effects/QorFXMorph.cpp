@@ -5,6 +5,7 @@
 #include "foundation/Random.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -604,10 +605,19 @@ bool TQorMorph::Assign(const TQorBaseObject* source)
     Funcs.clear();
     m_ownedFuncs.clear();
     for (const TQorMorphFunc* f : src->Funcs) {
-        if (f->Owned)
-            AddClonedFunc(f->Name());
-        else
+        if (!f->Owned) {
             AddSharedFunc(f->Name());
+            continue;
+        }
+        // A clone is found by name in this morph's library, then given the
+        // state the source's clone has (its weight and the parameters its
+        // properties set), so that a copy runs like its source.
+        const int32_t index = AddClonedFunc(f->Name());
+        TQorMorphFunc* clone = GetFunc(index);
+        if (clone && typeid(*clone) == typeid(*f)) {
+            clone->Assign(f);
+            clone->Owned = true;
+        }
     }
     DynamicParams.clear();
     ChildMorphs.clear();

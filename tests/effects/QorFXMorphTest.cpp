@@ -226,6 +226,14 @@ TEST(QorFXMorph, CopiesIntoOtherLibraries)
     ExpectVector(copy.GetValue2D(500), 1010, 0, 0);
     EXPECT_EQ(copy.DynamicParams[1].ValueKind, vkRange);
 
+    // A clone keeps what the source's properties set on it.
+    Libs tuned(Constants, R"(<Morph Name="Tuned" Dim="2"><Functions><Function Name="Ten" Clone="true" Weight="3"/></Functions>
+        <Properties><Property Name="Ten.Value">(4,5)</Property></Properties></Morph>)");
+    TQorMorph tunedCopy;
+    ASSERT_TRUE(tunedCopy.InitFrom(&tuned.Morph("Tuned"), &target.Funcs, &target.Morphs));
+    ExpectVector(tunedCopy.GetValue2D(0), 12, 15, 0, "cloned state copied");
+    EXPECT_TRUE(tunedCopy.GetFunc(0)->Owned);
+
     // A cloned function the new library lacks is left out without error.
     Libs sparse(R"(<Function Name="Other" Dim="2" Type="constant"/>)");
     TQorMorph lonely;
