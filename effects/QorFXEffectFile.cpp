@@ -77,26 +77,35 @@ bool GoesAfter(const TMorphInit& y, const TMorphInit& p)
 // The order is a quicksort whose comparison is no strict weak order, run
 // exactly so: the pivot is whatever element stands at the middle index at
 // each comparison. The index guards keep every scan inside lo..hi.
+// The two parts are independent: the smaller one recurses and the larger
+// one loops, which keeps the stack shallow.
 void TQorParticleTemplate::SortInitMorphs(TMorphInits& inits, int32_t lo, int32_t hi)
 {
-    const int32_t mid = lo + (hi - lo) / 2;
-    int32_t i = lo, j = hi;
-    do {
-        while (i < mid && GoesBefore(inits[static_cast<size_t>(i)], inits[static_cast<size_t>(mid)]))
-            ++i;
-        while (j > mid && GoesAfter(inits[static_cast<size_t>(j)], inits[static_cast<size_t>(mid)]))
-            --j;
-        if (i <= j) {
-            if (i < j)
-                std::swap(inits[static_cast<size_t>(i)], inits[static_cast<size_t>(j)]);
-            ++i;
-            --j;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        int32_t i = lo, j = hi;
+        do {
+            while (i < mid && GoesBefore(inits[static_cast<size_t>(i)], inits[static_cast<size_t>(mid)]))
+                ++i;
+            while (j > mid && GoesAfter(inits[static_cast<size_t>(j)], inits[static_cast<size_t>(mid)]))
+                --j;
+            if (i <= j) {
+                if (i < j)
+                    std::swap(inits[static_cast<size_t>(i)], inits[static_cast<size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - lo < hi - i) {
+            if (j > lo)
+                SortInitMorphs(inits, lo, j);
+            lo = i;
+        } else {
+            if (i < hi)
+                SortInitMorphs(inits, i, hi);
+            hi = j;
         }
-    } while (i <= j);
-    if (j > lo)
-        SortInitMorphs(inits, lo, j);
-    if (i < hi)
-        SortInitMorphs(inits, i, hi);
+    }
 }
 
 void TQorParticleTemplate::ResolveInitLinks(TMorphInits& inits)
@@ -149,6 +158,9 @@ void TQorParticleTemplate::AddParamTypeByTag(const TQorXMLTag* tag)
                 const std::string* initName = AttributeValue(*initTag, "Name");
                 if (!initName)
                     throw StandardException(ParamTag + "<InitMorph> tag has no \"Name\" attribute");
+                if (type.MorphInits.size() >= QorMaxInitMorphs)
+                    throw StandardException(ParamTag + "<Parameter> tag \"" + *name + "\" has more than " +
+                                            IntToText(QorMaxInitMorphs) + " init morphs");
                 TMorphInit init;
                 TQorMorph* target = nullptr;
                 const int32_t localIndex = IndexInList(local, *initName);

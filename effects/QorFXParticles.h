@@ -34,6 +34,8 @@ struct TMorphInit {
     TQorDynamicParams Params;
 };
 using TMorphInits = std::vector<TMorphInit>;
+// A parameter type holds at most this many init morphs.
+inline constexpr size_t QorMaxInitMorphs = 1024;
 
 struct TQorParticleParamType {
     std::string Name;
@@ -128,7 +130,7 @@ private:
 using TQorParticles = std::vector<TQorParticlePtr>;
 
 // The largest count of particles a description may ask for at once.
-inline constexpr int32_t QorMaxParticleCount = 100000;
+inline constexpr int32_t QorMaxParticleCount = 10000;
 
 class TQorParticleSystem : public TQorBaseObject {
     QOR_FX_CLASS(TQorParticleSystem)

@@ -143,48 +143,48 @@ void SetControlPoint(TQorBezier& b, int k, const TQorVector& v, int dim)
 
 bool TQorPiecewiseFunc::SamePoint(const TQorVector& a, const TQorVector& b) const
 {
-    return VectLength(SubVect(a, b, Dim), Dim) < PointTolerance;
+    double d = 0;
+    for (int i = 0; i < Dim; ++i) {
+        const double c = double(a[i]) - b[i];
+        d += c * c;
+    }
+    return d < double(PointTolerance) * PointTolerance;
+}
+
+// Calls visit with each node in path order until it answers False.
+template <class Visit>
+void TQorPiecewiseFunc::WalkNodes(Visit&& visit) const
+{
+    const int32_t count = PieceCount();
+    if (count == 0)
+        return;
+    const bool closed = count >= 2 && SamePoint(PieceEnd(count - 1), PieceStart(0));
+    if (!visit(closed ? TNodeRef{count - 1, 0} : TNodeRef{-1, 0}))
+        return;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (SamePoint(PieceEnd(i), PieceStart(i + 1))) {
+            if (!visit(TNodeRef{i, i + 1}))
+                return;
+        } else if (!visit(TNodeRef{i, -1}) || !visit(TNodeRef{-1, i + 1})) {
+            return;
+        }
+    }
+    if (!closed)
+        visit(TNodeRef{count - 1, -1});
 }
 
 bool TQorPiecewiseFunc::FindNode(int32_t number, TNodeRef& node) const
 {
-    const int32_t count = PieceCount();
-    if (count == 0 || number < 1)
+    bool found = false;
+    int32_t n = 0;
+    WalkNodes([&](const TNodeRef& ref) {
+        if (++n != number)
+            return true;
+        node = ref;
+        found = true;
         return false;
-    const bool closed = count >= 2 && SamePoint(PieceEnd(count - 1), PieceStart(0));
-    int32_t n = 1;
-    if (number == 1) {
-        node = closed ? TNodeRef{count - 1, 0} : TNodeRef{-1, 0};
-        return true;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const bool last = i == count - 1;
-        if (last) {
-            if (closed)
-                return false;
-            if (++n == number) {
-                node = {i, -1};
-                return true;
-            }
-            return false;
-        }
-        if (SamePoint(PieceEnd(i), PieceStart(i + 1))) {
-            if (++n == number) {
-                node = {i, i + 1};
-                return true;
-            }
-        } else {
-            if (++n == number) {
-                node = {i, -1};
-                return true;
-            }
-            if (++n == number) {
-                node = {-1, i + 1};
-                return true;
-            }
-        }
-    }
-    return false;
+    });
+    return found;
 }
 
 void TQorPiecewiseFunc::UpdatePieceLength(TQorPiece& piece)
@@ -243,8 +243,10 @@ void TQorPiecewiseFunc::AppendPiece(uint8_t kind, const TQorVector& from, const 
     // A point is a new node unless an earlier piece starts or ends there.
     for (const TQorVector* p : {&from, &to}) {
         bool known = false;
-        for (int32_t i = 0; i + 1 < PieceCount() && !known; ++i)
-            known = SamePoint(*p, PieceStart(i)) || SamePoint(*p, PieceEnd(i));
+        for (size_t i = 0; i + 1 < Pieces.size() && !known; ++i) {
+            const TQorBezier& b = Pieces[i].Points;
+            known = SamePoint(*p, {b.p[0][0], b.p[1][0], b.p[2][0]}) || SamePoint(*p, {b.p[0][3], b.p[1][3], b.p[2][3]});
+        }
         if (!known)
             ++NodeCount;
     }
@@ -484,12 +486,20 @@ void TQorPiecewiseFunc::BuildPieces(const TParserNodes& nodes)
         return;
     const int32_t n0 = NodeCount;
     const int32_t c0 = PieceCount();
-    for (size_t k = 0; k + 1 < nodes.size(); ++k)
+    // Nodes beyond the largest path are ignored.
+    const size_t room = static_cast<size_t>(std::max(0, QorMaxPathPieces - c0));
+    const size_t pieces = std::min(nodes.size() - 1, room);
+    for (size_t k = 0; k < pieces; ++k)
         AppendPiece(nodes[k].Bezier ? 1 : 0, nodes[k].Point, nodes[k + 1].Point);
+    std::vector<TNodeRef> table;
+    WalkNodes([&](const TNodeRef& ref) {
+        table.push_back(ref);
+        return true;
+    });
     auto smooth = [&](int32_t number, size_t scriptNode) {
-        TNodeRef node;
-        if (scriptNode >= nodes.size() || !FindNode(number, node))
+        if (scriptNode >= nodes.size() || number < 1 || number > static_cast<int32_t>(table.size()))
             return;
+        const TNodeRef& node = table[static_cast<size_t>(number - 1)];
         const TParserNode& s = nodes[scriptNode];
         SmoothNode(node, s.FirstAngle * DegToRad, s.PosCorrectionFirst, s.SecondAngle * DegToRad,
                    s.PosCorrectionSecond);

@@ -29,6 +29,10 @@ struct TParserNode {
 };
 using TParserNodes = std::vector<TParserNode>;
 
+// A path holds at most this many pieces; a script's further nodes are
+// ignored (node registration and smoothing cost grows with the square).
+inline constexpr int32_t QorMaxPathPieces = 1024;
+
 enum : uint8_t { emStop = 0, emLoop = 1, emReverseStop = 2, emReverse = 3 };
 
 class TQorPiecewiseFunc : public TQorMorphFunc {
@@ -68,6 +72,8 @@ private:
         int32_t In = -1;
         int32_t Out = -1;
     };
+    template <class Visit>
+    void WalkNodes(Visit&& visit) const;
     bool FindNode(int32_t number, TNodeRef& node) const;
     void SmoothNode(const TNodeRef& node, float angleIn, float kIn, float angleOut, float kOut);
     void UpdatePieceLength(TQorPiece& piece);

@@ -249,8 +249,8 @@ void SplitBezier(const TQorBezier& b, int n, TQorBezier& first, TQorBezier& seco
 
 namespace {
 
-// Deep enough for any length the screen can show to agree far below a pixel.
-constexpr int BezierMaxDepth = 12;
+// 256 parts at most: the length is then within about 1e-5 of itself.
+constexpr int BezierMaxDepth = 8;
 
 double PointDistance(const double (*p)[4], int n, int i, int j)
 {

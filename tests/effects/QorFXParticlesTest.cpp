@@ -390,7 +390,7 @@ TEST(QorFXParticles, DescriptionErrors)
         {Describe("", "", p, "<ParticleSystem Template=\"P\"/>"), "<ParticleSystem> tag has no \"Name\" attribute"},
         {Describe("", "", p, "<ParticleSystem Name=\"S\"/>"), "<ParticleSystem> tag has no \"Template\" attribute"},
         {Describe("", "", p, System("<InitParticles>-1</InitParticles>")), "'-1' is not a valid particle count"},
-        {Describe("", "", p, System("<InitParticles>100001</InitParticles>")), "'100001' is not a valid particle count"},
+        {Describe("", "", p, System("<InitParticles>10001</InitParticles>")), "'10001' is not a valid particle count"},
         {Describe("", "", p, System("<MaxParticles>-2</MaxParticles>")), "'-2' is not a valid particle count"},
         {Describe("", "", p, System("<ThrowInterval>nan</ThrowInterval>")), "'nan' is not a valid floating point value"},
         {Describe("", "", p, System("<InitInterval>/x</InitInterval>")), "'x' is not a valid integer value"},
@@ -452,4 +452,46 @@ TEST(QorFXParticles, RepeatedParameterWithAnotherMorph)
     ASSERT_EQ(type.MorphInits.size(), 1u);
     EXPECT_EQ(type.MorphInits[0].MorphIndex, 1) << "Mid in Top's list";
     EXPECT_EQ(type.MorphIndex, 0) << "now Spot2, whose list holds one morph";
+}
+
+TEST(QorFXParticles, InitMorphOrderAndLimits)
+{
+    const char* morphs = R"(
+        <Morph Name="A" Dim="2"><Functions><Function Name="Spot"/></Functions></Morph>
+        <Morph Name="B" Dim="2"><Functions><Function Name="Spot"/></Functions></Morph>
+        <Morph Name="C" Dim="2"><Functions><Function Name="Spot"/></Functions></Morph>
+        <Morph Name="D" Dim="2"><Functions><Function Name="Spot"/></Functions></Morph>)";
+    // A reads B and B reads C: C is prepared first, then B, then A.
+    TQorParticleEffect e;
+    Load(e, Describe(LineFunctions, morphs, R"(<Particle Name="P"><Parameter Name="Size" Dim="2" Morph="D"><InitMorphs>
+            <InitMorph Name="A"><Property Name="Position">B</Property></InitMorph>
+            <InitMorph Name="B"><Property Name="Position">C</Property></InitMorph>
+            <InitMorph Name="C"><Property Name="Position">(5,5)</Property></InitMorph>
+        </InitMorphs></Parameter></Particle>)",
+                    ""));
+    const TQorParticleParamType& type = *e.TemplateLib()->GetTemplate(0)->GetParamType(ptSize);
+    ASSERT_EQ(type.MorphInits.size(), 3u);
+    EXPECT_EQ(type.MorphInits[0].MorphIndex, 2);
+    EXPECT_EQ(type.MorphInits[1].MorphIndex, 1);
+    EXPECT_EQ(type.MorphInits[2].MorphIndex, 0);
+    EXPECT_EQ(type.MorphInits[1].Params[0].LinkSource, 2);
+    EXPECT_EQ(type.MorphInits[1].Params[0].LinkIndex, 0);
+    EXPECT_EQ(type.MorphInits[2].Params[0].LinkSource, 2);
+    EXPECT_EQ(type.MorphInits[2].Params[0].LinkIndex, 1);
+    // Birth prepares them in that order: A's copy ends at C's (5,5).
+    TQorParticleTemplate* t = e.TemplateLib()->GetTemplate(0);
+    t->CreateParticle(0);
+    EXPECT_EQ(t->ParamTypes[ptSize].MorphInits[2].Morph->Position.x, 5);
+
+    std::string many;
+    for (size_t i = 0; i <= QorMaxInitMorphs; ++i)
+        many += R"(<InitMorph Name="A"/>)";
+    TQorParticleEffect big;
+    EXPECT_EQ(ErrorOf([&] {
+                  Load(big, Describe(LineFunctions, morphs,
+                                     "<Particle Name=\"P\"><Parameter Name=\"Size\" Dim=\"2\"><InitMorphs>" + many +
+                                         "</InitMorphs></Parameter></Particle>",
+                                     ""));
+              }),
+              "[TQorParticleTemplate.AddParamTypeByTag]: <Parameter> tag \"Size\" has more than 1024 init morphs");
 }

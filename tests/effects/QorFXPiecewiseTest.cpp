@@ -247,3 +247,18 @@ TEST(QorFXPiecewise, AppendingAndCopying)
     EXPECT_TRUE(g.Settings.Bezier);
     ExpectAt(g, 10, 0, 0, "empty path");
 }
+
+TEST(QorFXPiecewise, LongScriptsStopAtTheLargestPath)
+{
+    std::string script = "Set Bezier; Path";
+    for (int i = 0; i < 1500; ++i)
+        script += " (" + std::to_string(i * 10) + "," + std::to_string((i * 37) % 200) + ")";
+    script += ";";
+    TQorPiecewiseFunc f;
+    f.SetScript(script);
+    EXPECT_EQ(f.PieceCount(), QorMaxPathPieces);
+    EXPECT_EQ(f.NodeCount, QorMaxPathPieces + 1);
+    f.SetScript("Path (0,0) (1,1);");
+    EXPECT_EQ(f.PieceCount(), QorMaxPathPieces);
+    ExpectAt(f, 1000, 10, 37, "second node");
+}
