@@ -241,17 +241,16 @@ void TQorXMLTag::Assign(const TQorXMLTag* source)
         child->Parent = this;
 }
 
-// The reader takes an element name up to the first blank from a trimmed tag
-// text; "/" and "?" or "!" in front, or "/" at the end, would change the
-// kind of the tag.
+// The reader takes an element name up to the first blank of a trimmed tag
+// text whose line ends and TABs became blanks; "/", "?" or "!" in front, or
+// "/" at the end, would change the kind of the tag.
 static bool WritableTagName(const std::string& name)
 {
-    if (name.empty() || name.front() == '/' || name.front() == '?' || name.front() == '!' || name.back() == '/')
+    if (name.empty() || IsControl(name.front()) || IsControl(name.back()))
         return false;
-    for (char c : name)
-        if (IsControl(c) || c == '>')
-            return false;
-    return true;
+    if (name.front() == '/' || name.front() == '?' || name.front() == '!' || name.back() == '/')
+        return false;
+    return name.find_first_of(std::string(" >\t\r\n\0", 6)) == std::string::npos;
 }
 
 static void AppendTagText(const TQorXMLTag& tag, int level, std::string& out)
