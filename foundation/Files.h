@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // "temp\game.zxc" -> "temp/game.zxc".
@@ -36,4 +37,4 @@ void WriteFileAtomic(const std::string& path, const std::string& text);
 // ASCII-only case helpers used for names of entries and files.
 std::string AsciiLower(std::string text);
 std::string AsciiUpper(std::string text);
-bool SameTextAscii(const std::string& a, const std::string& b);
+bool SameTextAscii(std::string_view a, std::string_view b);

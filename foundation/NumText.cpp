@@ -51,8 +51,11 @@ bool TryTextToFloatStrict(std::string_view text, double& value)
     std::string_view t = TrimBlanks(text);
     if (t.empty())
         return false;
-    if (t.front() == '+')
+    if (t.front() == '+') {
         t.remove_prefix(1);
+        if (!t.empty() && t.front() == '-')
+            return false;
+    }
     // Only digits, one point, sign and exponent: this refuses "inf", "nan" and
     // hex forms before the library sees them.
     bool digit = false;
@@ -75,8 +78,11 @@ bool TryTextToFloatStrict(std::string_view text, double& value)
 bool TryTextToIntStrict(std::string_view text, int64_t& value)
 {
     std::string_view t = TrimBlanks(text);
-    if (!t.empty() && t.front() == '+')
+    if (!t.empty() && t.front() == '+') {
         t.remove_prefix(1);
+        if (!t.empty() && t.front() == '-')
+            return false;
+    }
     if (t.empty())
         return false;
     int64_t v = 0;

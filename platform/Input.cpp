@@ -1,5 +1,7 @@
 #include "platform/Input.h"
 
+#include "foundation/QorBaseClasses.h"
+
 namespace {
 
 TShiftState ButtonFlag(TMouseButton button)
@@ -16,59 +18,6 @@ TShiftState ButtonFlag(TMouseButton button)
 }
 
 } // namespace
-
-std::u16string Utf8ToUtf16(const std::string& utf8)
-{
-    std::u16string out;
-    size_t i = 0;
-    const size_t n = utf8.size();
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
-    while (i < n) {
-        unsigned char c = byte(i);
-        uint32_t cp = 0;
-        size_t len = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-            min = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-        i += len;
-    }
-    return out;
-}
 
 TPlatformEvent TInputTranslator::Make(TEventKind kind) const
 {
@@ -143,7 +92,7 @@ void TInputTranslator::KeyUp(uint16_t key)
 
 void TInputTranslator::Text(const std::string& utf8)
 {
-    for (char16_t unit : Utf8ToUtf16(utf8)) {
+    for (char16_t unit : Utf8ToWide(utf8)) {
         TPlatformEvent e = Make(TEventKind::KeyPress);
         e.Char = unit;
         Out.push_back(e);

@@ -127,6 +127,3 @@ private:
     int32_t FMouseX = 0;
     int32_t FMouseY = 0;
 };
-
-// UTF-8 to 16-bit units; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& utf8);

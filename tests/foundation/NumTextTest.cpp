@@ -29,13 +29,14 @@ TEST(NumText, StrictConversions)
     EXPECT_EQ(d, 1.25);
     EXPECT_TRUE(TryTextToFloatStrict("-3e-2", d));
     EXPECT_DOUBLE_EQ(d, -0.03);
-    for (const char* bad : {"inf", "-inf", "nan", "0x1p3", "1,5", "", "1.5x", "1e999", "."})
+    for (const char* bad : {"inf", "-inf", "nan", "0x1p3", "1,5", "", "1.5x", "1e999", ".", "+-5", "--5"})
         EXPECT_FALSE(TryTextToFloatStrict(bad, d)) << bad;
     int64_t i = 0;
     EXPECT_TRUE(TryTextToIntStrict("+42", i));
     EXPECT_EQ(i, 42);
     EXPECT_FALSE(TryTextToIntStrict("4.2", i));
     EXPECT_FALSE(TryTextToIntStrict("0x10", i));
+    EXPECT_FALSE(TryTextToIntStrict("+-5", i));
 }
 
 TEST(NumText, TextOfRealsIgnoresLocale)

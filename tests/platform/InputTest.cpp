@@ -1,3 +1,4 @@
+#include "foundation/QorBaseClasses.h"
 #include "platform/Input.h"
 
 #include <gtest/gtest.h>
@@ -110,11 +111,11 @@ TEST(InputTranslatorTest, TypedTextArrivesAsSixteenBitUnits)
 
 TEST(InputTranslatorTest, MalformedUtf8BecomesReplacementCharacters)
 {
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                // cut short
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");      // overlong
-    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx"); // surrogate
-    EXPECT_EQ(Utf8ToUtf16("\xFF" "b"), u"\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16(""), u"");
+    EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");                // cut short
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");      // overlong
+    EXPECT_EQ(Utf8ToWide("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx"); // surrogate
+    EXPECT_EQ(Utf8ToWide("\xFF" "b"), u"\uFFFDb");
+    EXPECT_EQ(Utf8ToWide(""), u"");
 }
 
 TEST(InputTranslatorTest, LosingTheFocusForgetsHeldButtons)

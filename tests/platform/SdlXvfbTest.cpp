@@ -258,3 +258,95 @@ TEST_F(SdlXvfbTest, FullScreenScalesA16BitPictureToTheScreen)
             }
         }
 }
+
+namespace {
+
+// Input from outside the program, through the X server.
+bool XInput(const std::string& display, const std::string& args)
+{
+    std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    setenv("DISPLAY", display.c_str(), 1);
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Events until Count events of the kind Last have come (or 5 s passed).
+std::vector<TPlatformEvent> Collect(TPlatform& platform, TEventKind last, int count)
+{
+    std::vector<TPlatformEvent> events;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    TPlatformEvent e;
+    while (count > 0 && std::chrono::steady_clock::now() < end) {
+        while (count > 0 && platform.PollEvent(e)) {
+            events.push_back(e);
+            if (e.Kind == last)
+                --count;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return events;
+}
+
+const TPlatformEvent* Find(const std::vector<TPlatformEvent>& events, TEventKind kind)
+{
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == kind)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SdlXvfbTest, MouseAndKeysArriveInPictureCoordinatesAndKeyCodes)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    std::string err;
+    ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({true, 800, 600, 32}, err)) << err;
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    Settle(*platform, 300);
+
+    // The 800 x 600 picture fills the 1024 x 768 screen: screen (640, 384)
+    // is picture (500, 300).
+    ASSERT_TRUE(XInput(server->Display(), "mousemove 640 384 click --repeat 2 --delay 50 1"));
+    auto events = Collect(*platform, TEventKind::MouseUp, 2);
+    const TPlatformEvent* move = Find(events, TEventKind::MouseMove);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->X, 500);
+    EXPECT_EQ(move->Y, 300);
+    std::vector<TShiftState> downs;
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == TEventKind::MouseDown) {
+            EXPECT_EQ(e.Button, TMouseButton::mbLeft);
+            EXPECT_EQ(e.X, 500);
+            EXPECT_EQ(e.Y, 300);
+            downs.push_back(e.Shift);
+        }
+    EXPECT_EQ(downs, (std::vector<TShiftState>{ssLeft, ssLeft | ssDouble}));
+    EXPECT_EQ(platform->GetCursorPos(), (TPoint{500, 300}));
+
+    ASSERT_TRUE(XInput(server->Display(), "click 5")); // the wheel towards the user
+    events = Collect(*platform, TEventKind::MouseWheel, 1);
+    const TPlatformEvent* wheel = Find(events, TEventKind::MouseWheel);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->WheelDelta, -120);
+
+    ASSERT_TRUE(XInput(server->Display(), "key ctrl+c type x"));
+    events = Collect(*platform, TEventKind::KeyPress, 2);
+    std::vector<std::pair<TEventKind, int>> keys;
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == TEventKind::KeyDown || e.Kind == TEventKind::KeyPress)
+            keys.push_back({e.Kind, e.Kind == TEventKind::KeyDown ? e.Key : e.Char});
+    for (const TPlatformEvent& e : events) {
+        if (e.Kind == TEventKind::KeyDown && e.Key == 'C') {
+            EXPECT_EQ(e.Shift, ssCtrl);
+        }
+    }
+    const std::vector<std::pair<TEventKind, int>> expected = {
+        {TEventKind::KeyDown, VK_CONTROL}, {TEventKind::KeyDown, 'C'}, {TEventKind::KeyPress, 3},
+        {TEventKind::KeyDown, 'X'},        {TEventKind::KeyPress, 'x'}};
+    EXPECT_EQ(keys, expected);
+}
