@@ -551,7 +551,10 @@ const TBlendKernels* Avx2Kernels()
 #if defined(QOR_HAS_AVX2_KERNELS)
     static const TBlendKernels kernels{BlendRect32Avx2,   BlendRect16Avx2, ShadeRow32Avx2,
                                        ShadeRow16Packed, AddBytesPacked, AddRow16Packed};
-    static const bool supported = __builtin_cpu_supports("avx2");
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return supported ? &kernels : nullptr;
 #else
     return nullptr;
