@@ -204,15 +204,15 @@ void TQorForm::SaveDragStarts()
 
 void TQorForm::Assign(const TQorObject& source)
 {
-    TQorInterfaceObject::Assign(source);
-    Children.clear();
     const auto* src = dynamic_cast<const TQorForm*>(&source);
-    TQorEngine* engine = TQorObject::GetEngine();
-    if (!src || !engine)
-        return;
     // The source's list as it is now: the clones join this window's list
     // (the source's too when a window is cloned into itself).
-    const std::vector<TQorInterfaceObject*> sourceChildren = src->Children;
+    const std::vector<TQorInterfaceObject*> sourceChildren = src ? src->Children : std::vector<TQorInterfaceObject*>{};
+    TQorInterfaceObject::Assign(source);
+    Children.clear();
+    TQorEngine* engine = TQorObject::GetEngine();
+    if (!engine)
+        return;
     for (TQorInterfaceObject* child : sourceChildren) {
         int index = engine->CreateObject(GetName() + child->GetName(), GetName(), child->ClassName());
         if (index < 0)
