@@ -164,26 +164,26 @@ void TQorInterfaceObject::SetTop(int32_t value)
     UpdateAbsolutePosition();
 }
 
-void TQorInterfaceObject::SetWidth(int32_t value)
+void TQorInterfaceObject::Resize(int32_t& side, int32_t value)
 {
     if (AutoSize != asNone)
         return;
     Invalidate();
-    Width = value;
+    side = value;
     ApplyAlignment();
     UpdateAbsolutePosition();
     AlignPicture();
 }
 
-void TQorInterfaceObject::SetHeight(int32_t value)
+void TQorInterfaceObject::SetWidth(int32_t value) { Resize(Width, value); }
+
+void TQorInterfaceObject::SetHeight(int32_t value) { Resize(Height, value); }
+
+void TQorInterfaceObject::Realign()
 {
-    if (AutoSize != asNone)
-        return;
     Invalidate();
-    Height = value;
     ApplyAlignment();
     UpdateAbsolutePosition();
-    AlignPicture();
 }
 
 void TQorInterfaceObject::SetAutoSize(TAutoSizeType value)
@@ -238,33 +238,25 @@ void TQorInterfaceObject::SetPictureVAlign(TPictureVAlignType value)
 void TQorInterfaceObject::SetHAlign(THAlignType value)
 {
     HAlign = value;
-    Invalidate();
-    ApplyAlignment();
-    UpdateAbsolutePosition();
+    Realign();
 }
 
 void TQorInterfaceObject::SetVAlign(TVAlignType value)
 {
     VAlign = value;
-    Invalidate();
-    ApplyAlignment();
-    UpdateAbsolutePosition();
+    Realign();
 }
 
 void TQorInterfaceObject::SetShiftLeft(int32_t value)
 {
     ShiftLeft = value;
-    Invalidate();
-    ApplyAlignment();
-    UpdateAbsolutePosition();
+    Realign();
 }
 
 void TQorInterfaceObject::SetShiftTop(int32_t value)
 {
     ShiftTop = value;
-    Invalidate();
-    ApplyAlignment();
-    UpdateAbsolutePosition();
+    Realign();
 }
 
 void TQorInterfaceObject::SetBumpMapPicture(const std::string& value)

@@ -182,6 +182,12 @@ protected:
     // The offset of a picture of the given size inside the widget by
     // PictureHAlign and PictureVAlign.
     void PlacePicture(int32_t pictureWidth, int32_t pictureHeight);
+
+private:
+    // The size writers: only while AutoSize is asNone.
+    void Resize(int32_t& side, int32_t value);
+    // Invalidate, ApplyAlignment, UpdateAbsolutePosition.
+    void Realign();
 };
 
 class TQorFocusedObject : public TQorInterfaceObject {

@@ -117,26 +117,18 @@ TEST_F(QorInterfaceFile, DefaultLinesFillWhatAnObjectDoesNotSet)
     EXPECT_EQ(Prop("Tab", "Width"), "0"); // derived classes are not included
 
     EXPECT_EQ(Engine.DefLinePars(" A ; B ; c ;d"), "A\r\nB\r\n c ;d\r\n");
-    EXPECT_THROW(
-        {
-            try {
-                Engine.DefLinePars("TQorLabel;Color");
-            } catch (const StandardException& e) {
-                EXPECT_STREQ(e.what(), "[TQorInterfaceEngine.DefLinePars] \";\" not found!");
-                throw;
-            }
-        },
-        StandardException);
-    EXPECT_THROW(
-        {
-            try {
-                Engine.ApplyDefaultLine("A;B;two\r\nlines");
-            } catch (const StandardException& e) {
-                EXPECT_STREQ(e.what(), "[TQorInterfaceEngine.ApplyDefaultLine] DefLine does not have 3 parameters!");
-                throw;
-            }
-        },
-        StandardException);
+    auto error = [](auto&& call) -> std::string {
+        try {
+            call();
+        } catch (const StandardException& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(error([&] { Engine.DefLinePars("TQorLabel;Color"); }),
+              "[TQorInterfaceEngine.DefLinePars] \";\" not found!");
+    EXPECT_EQ(error([&] { Engine.ApplyDefaultLine("A;B;two\r\nlines"); }),
+              "[TQorInterfaceEngine.ApplyDefaultLine] DefLine does not have 3 parameters!");
 }
 
 TEST_F(QorInterfaceFile, TabOrdersAreTakenAsWrittenAndListedAfterLoading)
