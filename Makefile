@@ -12,7 +12,7 @@ PACKAGES = cmake make g++ pkg-config \
            libgtest-dev libgmock-dev libbenchmark-dev \
            libpng-dev zlib1g-dev libjpeg62-turbo-dev \
            libsdl2-dev libvorbis-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
-           libpixman-1-dev xvfb xauth x11-apps
+           libpixman-1-dev xvfb xauth x11-apps xdotool
 
 .PHONY: all deps configure build test run bench fuzz clean
 

@@ -1,5 +1,7 @@
 #include "tools/FontData.h"
 
+#include "tools/DataGen.h"
+
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
@@ -117,7 +119,7 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& alpha, int32_t width,
     return out;
 }
 
-void WriteFont(FT_Library lib, const TSampleFont& spec, const std::string& outFolder)
+void WriteFont(FT_Library lib, const TSampleFont& spec, const TDataOutput& out)
 {
     FreeTypeFace face(lib, JoinPath(SampleFontFaceFolder, spec.Face));
     if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(spec.PixelSize)))
@@ -171,7 +173,7 @@ void WriteFont(FT_Library lib, const TSampleFont& spec, const std::string& outFo
 
     std::string picture = std::string(spec.Name) + ".png";
     std::vector<uint8_t> png = EncodePng(alpha, PictureWidth, pictureHeight);
-    WriteFileAtomic(JoinPath(outFolder, picture), png.data(), png.size());
+    out.WriteBytes(picture, png);
 
     TQorParser doc;
     doc.SetName("xml");
@@ -181,7 +183,7 @@ void WriteFont(FT_Library lib, const TSampleFont& spec, const std::string& outFo
     font->AddTag("Height", IntToText(height));
     font->AddTag("Picture", picture);
     font->AddTag("Metrics", metrics);
-    WriteFileAtomic(JoinPath(outFolder, std::string(spec.Name) + ".xml"), doc.SaveToString());
+    out.WriteText(std::string(spec.Name) + ".xml", doc.SaveToString());
 }
 
 } // namespace
@@ -196,9 +198,16 @@ std::vector<std::string> SampleFontFiles()
     return files;
 }
 
-void WriteSampleFonts(const std::string& outFolder)
+void WriteSampleFonts(const TDataOutput& out)
 {
     FreeTypeLibrary lib;
     for (const TSampleFont& spec : SampleFonts())
-        WriteFont(lib.lib, spec, outFolder);
+        WriteFont(lib.lib, spec, out);
+}
+
+void WriteSampleFonts(const std::string& outFolder) { WriteSampleFonts(TDataOutput(outFolder)); }
+
+QOR_DATA_GENERATOR(Fonts, 20)
+{
+    WriteSampleFonts(out);
 }

@@ -18,3 +18,5 @@ std::vector<std::string> SampleFontFiles();
 // Name + ".xml". Throws StandardException when a face cannot be read or a file
 // cannot be written.
 void WriteSampleFonts(const std::string& outFolder);
+class TDataOutput;
+void WriteSampleFonts(const TDataOutput& out);

@@ -1,0 +1,563 @@
+#include "platform/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+// The Windows virtual-key code of an SDL key; 0 for keys the game cannot
+// name. Letters and digits follow the keyboard layout, like the Windows codes
+// do; other keys go by their position.
+uint16_t VirtualKey(const SDL_Keysym& k)
+{
+    SDL_Keycode sym = k.sym;
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        return uint16_t('A' + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return uint16_t('0' + (sym - SDLK_0));
+    SDL_Scancode sc = k.scancode;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return uint16_t('A' + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return uint16_t('1' + (sc - SDL_SCANCODE_1));
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+        return uint16_t(VK_F1 + (sc - SDL_SCANCODE_F1));
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+        return uint16_t(VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1));
+    switch (sc) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return VK_MENU;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    default: return 0;
+    }
+}
+
+TShiftState ModifiersOf(uint16_t mod)
+{
+    TShiftState s = 0;
+    if (mod & KMOD_SHIFT)
+        s |= ssShift;
+    if (mod & KMOD_CTRL)
+        s |= ssCtrl;
+    if (mod & KMOD_ALT)
+        s |= ssAlt;
+    return s;
+}
+
+uint32_t TextureFormat(const TPixelFormat& f)
+{
+    if (f == PixelFormat565())
+        return SDL_PIXELFORMAT_RGB565;
+    if (f == PixelFormat555())
+        return SDL_PIXELFORMAT_RGB555;
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+class TSdlPlatform : public TPlatform {
+public:
+    TSdlPlatform() { FUserEvent = SDL_RegisterEvents(1); }
+
+    ~TSdlPlatform() override
+    {
+        HideProgress();
+        FreeDisplay();
+        if (FWindow)
+            SDL_DestroyWindow(FWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool ApplyWindowStyle(const TWindowStyle& style, std::string& errorText) override
+    {
+        errorText.clear();
+        if (style.ClientWidth < 1 || style.ClientHeight < 1) {
+            errorText = "Bad window size";
+            return false;
+        }
+        if (!FWindow) {
+            FWindow = SDL_CreateWindow(FCaption.c_str(), style.X, style.Y, style.ClientWidth, style.ClientHeight,
+                                       SDL_WINDOW_HIDDEN);
+            if (!FWindow) {
+                errorText = SDL_GetError();
+                return false;
+            }
+        }
+        if (style.FullScreen) {
+            // The window first covers the screen by itself, so that the
+            // picture fills it also where no window manager takes the
+            // full-screen request.
+            SDL_Rect bounds;
+            int display = SDL_GetWindowDisplayIndex(FWindow);
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+                bounds = {0, 0, style.ClientWidth, style.ClientHeight};
+            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            SDL_ShowWindow(FWindow);
+            SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(FWindow, 0);
+            SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
+            SDL_SetWindowBordered(FWindow, SDL_TRUE);
+            SDL_SetWindowSize(FWindow, style.ClientWidth, style.ClientHeight);
+            SDL_SetWindowPosition(FWindow, style.X, style.Y);
+            SDL_ShowWindow(FWindow);
+        }
+        SDL_SetWindowResizable(FWindow, SDL_FALSE);
+        FStyle = style;
+        return true;
+    }
+
+    void SetWindowCaption(const std::string& caption) override
+    {
+        FCaption = caption;
+        if (FWindow)
+            SDL_SetWindowTitle(FWindow, caption.c_str());
+    }
+
+    TRect ClientScreenRect() const override
+    {
+        if (!FWindow)
+            return {};
+        if (FStyle.FullScreen)
+            return {0, 0, FStyle.ClientWidth, FStyle.ClientHeight};
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(FWindow, &x, &y);
+        return {x, y, x + FStyle.ClientWidth, y + FStyle.ClientHeight};
+    }
+
+    TPoint GetCursorPos() const override
+    {
+        int x = 0, y = 0;
+        if (FStyle.FullScreen && FRenderer && FWindow) {
+            // The picture is the screen: its own coordinates.
+            SDL_GetMouseState(&x, &y);
+            float lx = 0, ly = 0;
+            SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+            return {int32_t(lx), int32_t(ly)};
+        }
+        SDL_GetGlobalMouseState(&x, &y);
+        return {x, y};
+    }
+
+    void ShowSystemCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    void KeepScreenSaverAway(bool on) override
+    {
+        if (on)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+
+    bool InitDisplay(const TDisplayParams& params, std::string& errorText) override
+    {
+        FreeDisplay();
+        errorText.clear();
+        if (!FWindow) {
+            errorText = "No window";
+            return false;
+        }
+        TPixelFormat format;
+        if (params.FullScreen) {
+            if (params.BitsPerPixel == 16)
+                format = PixelFormat565();
+            else if (params.BitsPerPixel == 32)
+                format = PixelFormat32();
+        } else {
+            SDL_DisplayMode mode;
+            int index = SDL_GetWindowDisplayIndex(FWindow);
+            bool desktop16 = SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0 &&
+                             SDL_BITSPERPIXEL(mode.format) == 16;
+            format = desktop16 ? PixelFormat565() : PixelFormat32();
+        }
+        if (format.BitsPerPixel == 0) {
+            errorText = "Unsupported display mode " + std::to_string(params.Width) + "x" +
+                        std::to_string(params.Height) + "x" + std::to_string(params.BitsPerPixel);
+            return false;
+        }
+        if (params.Width < 1 || params.Height < 1 || params.Width > 16384 || params.Height > 16384) {
+            errorText = "Unsupported display size";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+        if (!FRenderer)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!FRenderer) {
+            errorText = SDL_GetError();
+            return false;
+        }
+        SDL_RenderSetLogicalSize(FRenderer, params.Width, params.Height);
+        FTexture = SDL_CreateTexture(FRenderer, TextureFormat(format), SDL_TEXTUREACCESS_STREAMING, params.Width,
+                                     params.Height);
+        if (!FTexture) {
+            errorText = SDL_GetError();
+            FreeDisplay();
+            return false;
+        }
+        FFullScreen = params.FullScreen;
+        FPrimary = std::make_shared<TPlatformSurface>(params.Width, params.Height, format);
+        if (FFullScreen)
+            FBack = std::make_shared<TPlatformSurface>(params.Width, params.Height, format);
+        FClipChanged = !FFullScreen;
+        return true;
+    }
+
+    void FreeDisplay() override
+    {
+        if (FTexture)
+            SDL_DestroyTexture(FTexture);
+        if (FRenderer)
+            SDL_DestroyRenderer(FRenderer);
+        FTexture = nullptr;
+        FRenderer = nullptr;
+        FPrimary.reset();
+        FBack.reset();
+        FFullScreen = false;
+        FClipChanged = false;
+    }
+
+    bool HasDisplay() const override { return FPrimary != nullptr; }
+    bool IsFullScreen() const override { return FFullScreen; }
+    TPixelFormat GetPixelFormat() const override { return FPrimary ? FPrimary->GetPixelFormat() : TPixelFormat{}; }
+    PPlatformSurface Primary() const override { return FPrimary; }
+    PPlatformSurface BackBuffer() const override { return FBack; }
+
+    PPlatformSurface CreateSurface(int32_t width, int32_t height) override
+    {
+        if (!FPrimary || width < 1 || height < 1 || width > 16384 || height > 16384)
+            return nullptr;
+        try {
+            return std::make_shared<TPlatformSurface>(width, height, FPrimary->GetPixelFormat());
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
+    bool Present(const TRects& rects) override
+    {
+        if (!FPrimary || !FTexture || FPrimary->IsLost())
+            return false;
+        if (FDesktopShown && FStyle.FullScreen) {
+            SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+            FDesktopShown = false;
+        }
+        if (rects.empty())
+            return true;
+        const size_t bpp = FPrimary->GetPixelFormat().BytesPerPixel();
+        for (TRect r : rects) {
+            r.Left = std::max(r.Left, 0);
+            r.Top = std::max(r.Top, 0);
+            r.Right = std::min(r.Right, FPrimary->Width());
+            r.Bottom = std::min(r.Bottom, FPrimary->Height());
+            if (r.Right <= r.Left || r.Bottom <= r.Top)
+                continue;
+            SDL_Rect area{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+            const uint8_t* bits = FPrimary->Bits() + size_t(r.Top) * FPrimary->Pitch() + size_t(r.Left) * bpp;
+            SDL_UpdateTexture(FTexture, &area, bits, FPrimary->Pitch());
+        }
+        // The renderer's own buffers do not keep the last frame: the whole
+        // texture goes out every time, only the changed parts were uploaded.
+        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(FRenderer);
+        SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
+        SDL_RenderPresent(FRenderer);
+        return true;
+    }
+
+    bool RestoreSurfaces() override
+    {
+        if (!FPrimary)
+            return false;
+        FPrimary->Restore();
+        if (FBack)
+            FBack->Restore();
+        return true;
+    }
+
+    void FlipToDesktop() override
+    {
+        // A full-screen window stays on top of everything; let the message
+        // box come above it until the next frame is shown.
+        if (FWindow && FStyle.FullScreen) {
+            SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
+            FDesktopShown = true;
+        }
+    }
+
+    bool HasClipper() const override { return FPrimary && !FFullScreen; }
+
+    bool IsClipListChanged() override
+    {
+        bool changed = FClipChanged && HasClipper();
+        FClipChanged = false;
+        return changed;
+    }
+
+    TRects GetClipList() const override
+    {
+        // The window system composes windows itself; the client area is
+        // always drawn whole.
+        if (!HasClipper())
+            return {};
+        return {TRect{0, 0, FPrimary->Width(), FPrimary->Height()}};
+    }
+
+    bool PollEvent(TPlatformEvent& event) override
+    {
+        SDL_Event e;
+        while (FInput.Out.empty() && SDL_PollEvent(&e))
+            Translate(e);
+        return Take(event);
+    }
+
+    bool WaitEvent(TPlatformEvent& event, uint32_t timeoutMs) override
+    {
+        if (PollEvent(event))
+            return true;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(std::min<uint32_t>(timeoutMs, INT32_MAX))))
+            Translate(e);
+        return PollEvent(event);
+    }
+
+    void PostUserMessage(uint32_t message) override
+    {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = FUserEvent;
+        e.user.code = int32_t(message);
+        SDL_PushEvent(&e);
+    }
+
+    uint32_t GetTickCount() const override { return uint32_t(ClockStartTicks + SDL_GetTicks64()); }
+
+    uint64_t GetPerformanceCounter() const override { return SDL_GetPerformanceCounter(); }
+
+    void MessageBeep() override
+    {
+        // The terminal's bell, where the program runs from one.
+        if (isatty(STDERR_FILENO))
+            (void)!write(STDERR_FILENO, "\a", 1);
+    }
+
+    void ShowErrorBox(const std::string& caption, const std::string& text) override
+    {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), FWindow);
+    }
+
+    void ShowProgress(const TProgressInfo& info) override
+    {
+        const int w = 360, h = 60;
+        if (!FProgressWindow) {
+            FProgressWindow = SDL_CreateWindow(info.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                               w, h, SDL_WINDOW_SHOWN);
+            if (!FProgressWindow)
+                return;
+            FProgressRenderer = SDL_CreateRenderer(FProgressWindow, -1, SDL_RENDERER_SOFTWARE);
+        }
+        // No font exists yet: the window title carries the text.
+        std::string title = info.Caption;
+        const std::string& line = info.Line2.empty() ? info.Line1 : info.Line2;
+        if (!line.empty())
+            title += " - " + line;
+        SDL_SetWindowTitle(FProgressWindow, title.c_str());
+        if (FProgressRenderer) {
+            int percent = std::clamp(info.Percent, 0, 100);
+            SDL_SetRenderDrawColor(FProgressRenderer, 212, 208, 200, 255);
+            SDL_RenderClear(FProgressRenderer);
+            SDL_Rect frame{20, 20, w - 40, 20};
+            SDL_SetRenderDrawColor(FProgressRenderer, 64, 64, 64, 255);
+            SDL_RenderDrawRect(FProgressRenderer, &frame);
+            SDL_Rect bar{22, 22, (w - 44) * percent / 100, 16};
+            SDL_SetRenderDrawColor(FProgressRenderer, 0, 0, 128, 255);
+            SDL_RenderFillRect(FProgressRenderer, &bar);
+            SDL_RenderPresent(FProgressRenderer);
+        }
+        SDL_PumpEvents();
+    }
+
+    void HideProgress() override
+    {
+        if (FProgressRenderer)
+            SDL_DestroyRenderer(FProgressRenderer);
+        if (FProgressWindow)
+            SDL_DestroyWindow(FProgressWindow);
+        FProgressRenderer = nullptr;
+        FProgressWindow = nullptr;
+    }
+
+    bool SetClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+    bool GetClipboardText(std::string& text) override
+    {
+        if (!SDL_HasClipboardText())
+            return false;
+        char* t = SDL_GetClipboardText();
+        if (!t)
+            return false;
+        text = t;
+        SDL_free(t);
+        return true;
+    }
+
+protected:
+    bool OpenCheckedAddress(const std::string& address) override { return SDL_OpenURL(address.c_str()) == 0; }
+
+private:
+    bool Take(TPlatformEvent& event)
+    {
+        if (FInput.Out.empty())
+            return false;
+        event = FInput.Out.front();
+        FInput.Out.erase(FInput.Out.begin());
+        return true;
+    }
+
+    bool IsMainWindow(uint32_t windowID) const { return FWindow && SDL_GetWindowID(FWindow) == windowID; }
+
+    void Translate(const SDL_Event& e)
+    {
+        FInput.SetModifiers(ModifiersOf(uint16_t(SDL_GetModState())));
+        switch (e.type) {
+        case SDL_QUIT:
+            FInput.Window(TEventKind::Close);
+            break;
+        case SDL_WINDOWEVENT:
+            if (!IsMainWindow(e.window.windowID))
+                break;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                FInput.Window(TEventKind::Activate);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                FInput.Window(TEventKind::Deactivate);
+                SDL_CaptureMouse(SDL_FALSE);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                FInput.Window(TEventKind::Paint);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                FInput.Window(TEventKind::Move, e.window.data1, e.window.data2);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                FInput.Window(TEventKind::Close);
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (IsMainWindow(e.motion.windowID))
+                FInput.MouseMove(e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (!IsMainWindow(e.button.windowID))
+                break;
+            TMouseButton b;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                b = TMouseButton::mbLeft;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                b = TMouseButton::mbRight;
+            else if (e.button.button == SDL_BUTTON_MIDDLE)
+                b = TMouseButton::mbMiddle;
+            else
+                break;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            FInput.MouseButton(b, down, e.button.clicks, e.button.x, e.button.y);
+            // Moves keep coming while a button is held, also outside.
+            SDL_CaptureMouse(FInput.HeldButtons() ? SDL_TRUE : SDL_FALSE);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                y = -y;
+            FInput.MouseWheel(e.wheel.x, y);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            FInput.SetModifiers(ModifiersOf(e.key.keysym.mod));
+            uint16_t vk = VirtualKey(e.key.keysym);
+            if (vk == 0)
+                break;
+            if (e.type == SDL_KEYDOWN)
+                FInput.KeyDown(vk);
+            else
+                FInput.KeyUp(vk);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            FInput.Text(e.text.text);
+            break;
+        default:
+            if (e.type == FUserEvent && FUserEvent != Uint32(-1))
+                FInput.User(uint32_t(e.user.code));
+            break;
+        }
+    }
+
+    SDL_Window* FWindow = nullptr;
+    SDL_Renderer* FRenderer = nullptr;
+    SDL_Texture* FTexture = nullptr;
+    SDL_Window* FProgressWindow = nullptr;
+    SDL_Renderer* FProgressRenderer = nullptr;
+    TWindowStyle FStyle;
+    std::string FCaption;
+    PPlatformSurface FPrimary;
+    PPlatformSurface FBack;
+    bool FFullScreen = false;
+    bool FClipChanged = false;
+    bool FDesktopShown = false;
+    Uint32 FUserEvent = Uint32(-1);
+    TInputTranslator FInput;
+};
+
+} // namespace
+
+std::unique_ptr<TPlatform> CreateSdlPlatform(std::string& errorText)
+{
+    errorText.clear();
+    // Closing the window is the game's decision, reported as a Close event.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        errorText = SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<TSdlPlatform>();
+}

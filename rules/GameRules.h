@@ -1,0 +1,125 @@
+#pragma once
+// The game rules over the game records: the board geometry and its lookups,
+// the fit test and the open ends, links, ghosts and the removal of pieces.
+// Every call into the program around them goes through the host.
+#include "rules/BoardGeometry.h"
+#include "rules/GameHost.h"
+#include "rules/GameRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The position a piece takes when put: board coordinates of its anchor.
+struct TSmallPoint {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+using TFragsOfFishka = std::array<int32_t, MaxFishkaCells>;
+
+class TQorGameRules {
+public:
+    explicit TQorGameRules(IQorGameHost& host);
+
+    IQorGameHost& Host() { return m_host; }
+
+    // ----- records -------------------------------------------------------
+    TGame Game;
+    TLevel Level;
+    TBoardGeometry Board;
+
+    TFishkas Fishkas;
+    TIntegers Steck;                // the belt, piece indexes left to right
+    int32_t FishkaUnderCursor = -1; // the held piece
+    int32_t HoverFishka = -1;
+    TFragsOfFishka HeldFishkaFrags; // frags under the held piece's cells
+    int32_t ConflictBorder = -1;
+    int32_t ConflictCell = 0;
+    int32_t BlockedFrag = -1;
+
+    int32_t BoardTop = 245;         // screen y of the scroll position
+    int32_t BoardViewHeight = 240;
+    int32_t ScrollTarget = 0;
+    int32_t ScrollMid = 0;
+    int32_t ScrollVelocity = 0;
+    int32_t ScrollMinStep = -10;
+    int32_t ScrollMaxStep = 10;
+    TIntegers SpreadVisited;
+    int32_t BlinkPhase = 0;
+    int32_t BlinkTime = 0;
+    bool GamePaused = false;
+
+    // ----- board geometry and piece types --------------------------------
+    // Loads the combination file, the five board files prefix + "_FragsTypes.dat",
+    // "_Points.dat", "_Frags.dat", "_Connects.dat", "_FishkasTypes.dat", makes
+    // the one-cell piece types and appends those of "ComplexFishkaTypes.xml".
+    // False (logged) when a board file is missing; the arrays of the missing
+    // files are then empty.
+    bool LoadBoardGeometry(const std::string& prefix);
+    void LoadFishCombinations(const std::string& entryName);
+    void LoadComplexFishkaTypes(const std::string& entryName);
+
+    int FindFishkaTypeByName(const std::string& name) const { return Board.FindFishkaTypeByName(name); }
+    int FindCellTypeByBorders(const std::string& borders) const { return Board.FindCellTypeByBorders(borders); }
+    // Turns piece p to its previous rotation; returns its new type.
+    int RotateFishkaBack(int p);
+    // The frag whose polygon holds a screen point; -1 none.
+    int FragAtPoint(int32_t x, int32_t y) const;
+    // The first frag (from FirstBusyFrag on) whose first vertex is near a board
+    // point: less than 24 pixels away and not 40 or more above it; -1 none.
+    int FragNearPoint(const TPoint& point) const;
+
+    // ----- lookups on the board lists --------------------------------------
+    // Position of the first busy entry of frag f, -1 when f is free.
+    int BusyIndex(int f) const;
+    bool IsBusy(int f) const { return BusyIndex(f) >= 0; }
+    // Position of the first ghost entry of frag f, -1 when f is no ghost frag.
+    int GhostIndex(int f) const;
+    // Whether frag f is busy with a ghost piece (its first entry).
+    bool HoldsGhost(int f) const;
+    const TComplexFishkaType* TypeOf(int p) const;
+    // Cell c (from 0) of piece p's type: reference points in board coordinates.
+    TPoint CellAnchorPoint(int p, int c) const;
+    TPoint CellVertexPoint(int p, int c) const;
+
+    // ----- fit test and open ends -----------------------------------------
+    bool CanPutFishka(int p, TSmallPoint& anchor, TFragsOfFishka& frags);
+    bool CheckConnects(int f, int cellType);
+    bool FindOpenEnds(int& farthest);
+    bool FragsTouchOpenEnd(const TFragsOfFishka& frags, int n) const;
+    // Frags under the cells of board piece p; cells without a frag get -1.
+    void GetFishkaFrags(int p, TFragsOfFishka& frags);
+    int UnderMouseFishNum(int32_t x, int32_t y);
+    void GetFishkaHalfSize(int p, int32_t& halfWidth, int32_t& halfHeight);
+
+    // ----- links, ghosts, removal -----------------------------------------
+    int NewLinkNumber() const;
+    TIntegers GetNeighbourLinks(int f) const;
+    // Gives the busy entry just appended for frag f (FragsBusy, FishNum and
+    // FishArrInd already hold it) its link: a new number without linked
+    // neighbours, else the smallest neighbour link, into which the other
+    // neighbour links merge. Returns the link; the merged numbers go to merged.
+    int LinkNewBusyEntry(int f, TIntegers* merged = nullptr);
+    void SpreadLink(int f, int link);
+    void RecalcLinks();
+    bool IsLinkClosed(int link) const;
+    bool IsBombPending() const;
+    void CollectLinkedNeighbours(int f, TIntegers& list) const;
+    void TakeFishka(int p);
+    void RemoveFishkaFrags(int p);
+    void DeleteFishka(int i);
+
+private:
+    void WriteLog(const std::string& text) { m_host.WriteLog(text); }
+    bool ReadFile(const std::string& name, TMemoryStream& out);
+    // Deletes the busy entry of frag f that holds piece p (the first entry of f
+    // when none does); false (logged) when f is not busy.
+    bool DeleteBusyEntryOf(int f, int p);
+    // Walks p's cells in vertex form, deleting each frag's first busy entry;
+    // with ghosts, a ghost frag gets its ghost piece back.
+    void RemoveCells(int p, bool restoreGhosts);
+    void RestoreGhost(int f);
+
+    IQorGameHost& m_host;
+};

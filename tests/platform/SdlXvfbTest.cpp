@@ -1,0 +1,352 @@
+// The SDL2 driver in a real window: a private X server (Xvfb) is started, a
+// pattern is presented, a screenshot of the root window is taken from outside
+// the program with xwd and compared with the pattern.
+#include "platform/SdlPlatform.h"
+
+#include "foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private X server for the life of the object.
+class TXvfb {
+public:
+    TXvfb(int width, int height)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        FPid = fork();
+        if (FPid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (FPid < 0) {
+            close(fds[0]);
+            return;
+        }
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 100) >= 0) {
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.push_back(c);
+        }
+        close(fds[0]);
+        if (!number.empty())
+            FDisplay = ":" + number;
+    }
+    ~TXvfb()
+    {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            waitpid(FPid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return FDisplay; }
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplay;
+};
+
+// The root window as 0xRRGGBB words, read from an xwd dump.
+struct TShot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * Width + x]; }
+};
+
+bool TakeScreenshot(const std::string& display, TShot& shot)
+{
+    std::string file = (fs::temp_directory_path() / ("qor_xwd_" + std::to_string(getpid()))).string();
+    std::string cmd = "xwd -root -silent -display " + display + " -out " + file + " 2>/dev/null";
+    int rc = std::system(cmd.c_str());
+    if (rc != 0) {
+        ADD_FAILURE() << cmd << " gave " << rc;
+        return false;
+    }
+    std::vector<uint8_t> d = ReadWholeFile(file);
+    fs::remove(file);
+    auto be32 = [&](size_t field) {
+        size_t o = field * 4;
+        return uint32_t(d[o]) << 24 | uint32_t(d[o + 1]) << 16 | uint32_t(d[o + 2]) << 8 | d[o + 3];
+    };
+    if (d.size() < 100)
+        return false;
+    uint32_t headerSize = be32(0), byteOrder = be32(7), bpp = be32(11), bytesPerLine = be32(12);
+    uint32_t redMask = be32(14), greenMask = be32(15), blueMask = be32(16), ncolors = be32(19);
+    shot.Width = int(be32(4));
+    shot.Height = int(be32(5));
+    size_t offset = size_t(headerSize) + size_t(ncolors) * 12;
+    // Pixels of 3 or 4 bytes, rows of bytesPerLine.
+    size_t step = bpp / 8;
+    if ((bpp != 24 && bpp != 32) || size_t(bytesPerLine) < step * size_t(shot.Width) || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF ||
+        offset + size_t(bytesPerLine) * shot.Height > d.size()) {
+        ADD_FAILURE() << "unexpected xwd dump: " << bpp << " bits, masks " << redMask << " " << greenMask << " "
+                      << blueMask << ", " << d.size() << " bytes";
+        return false;
+    }
+    shot.Pixels.resize(size_t(shot.Width) * shot.Height);
+    for (int y = 0; y < shot.Height; ++y)
+        for (int x = 0; x < shot.Width; ++x) {
+            const uint8_t* p = d.data() + offset + size_t(y) * bytesPerLine + size_t(x) * step;
+            uint32_t v = byteOrder == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                        : uint32_t(p[step - 1]) | uint32_t(p[step - 2]) << 8 | uint32_t(p[step - 3]) << 16;
+            shot.Pixels[size_t(y) * shot.Width + x] = v;
+        }
+    return true;
+}
+
+// Lets the window appear: events are read for a while.
+void Settle(TPlatform& platform, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    TPlatformEvent e;
+    while (std::chrono::steady_clock::now() < end) {
+        while (platform.PollEvent(e)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+class SdlXvfbTest : public ::testing::Test {
+protected:
+    void Start(int width, int height)
+    {
+        server = std::make_unique<TXvfb>(width, height);
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb cannot start here";
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        std::string err;
+        platform = CreateSdlPlatform(err);
+        ASSERT_NE(platform, nullptr) << err;
+    }
+    void TearDown() override { platform.reset(); }
+    std::unique_ptr<TXvfb> server;
+    std::unique_ptr<TPlatform> platform;
+};
+
+uint32_t PatternRGB(int x, int y)
+{
+    uint32_t r = uint32_t(x * 255 / 799);
+    uint32_t g = uint32_t(y * 255 / 599);
+    uint32_t b = ((x / 40 + y / 40) % 2) ? 0xE0 : 0x20;
+    return r << 16 | g << 8 | b;
+}
+
+} // namespace
+
+TEST_F(SdlXvfbTest, WindowShowsThePresentedPattern)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    std::string err;
+    ASSERT_TRUE(platform->ApplyWindowStyle({false, 60, 40, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({false, 800, 600, 32}, err)) << err;
+    ASSERT_EQ(platform->GetPixelFormat(), PixelFormat32());
+    EXPECT_TRUE(platform->HasClipper());
+    Settle(*platform, 300);
+
+    PPlatformSurface primary = platform->Primary();
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint32_t c = PatternRGB(x, y);
+            TRect px{x, y, x + 1, y + 1};
+            primary->Fill(PackColor(primary->GetPixelFormat(), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)), &px);
+        }
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    // A changed rectangle alone: only it changes on the screen.
+    TRect changed{100, 100, 200, 150};
+    primary->Fill(PackColor(primary->GetPixelFormat(), 255, 255, 255), &changed);
+    TRect notPresented{300, 300, 310, 310};
+    primary->Fill(0, &notPresented);
+    ASSERT_TRUE(platform->Present({changed}));
+    Settle(*platform, 200);
+
+    TShot shot;
+    ASSERT_TRUE(TakeScreenshot(server->Display(), shot));
+    TRect client = platform->ClientScreenRect();
+    ASSERT_EQ(client.Right - client.Left, 800);
+    ASSERT_GE(client.Left, 0);
+    ASSERT_LE(client.Right, shot.Width);
+    ASSERT_LE(client.Bottom, shot.Height);
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint32_t expected = (x >= 100 && x < 200 && y >= 100 && y < 150) ? 0xFFFFFF : PatternRGB(x, y);
+            if (shot.At(client.Left + x, client.Top + y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shot.At(client.Left + x, client.Top + y)
+                              << " not " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SdlXvfbTest, FullScreenScalesA16BitPictureToTheScreen)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    std::string err;
+    ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
+    EXPECT_FALSE(platform->InitDisplay({true, 800, 600, 24}, err)); // refused depth
+    ASSERT_TRUE(platform->InitDisplay({true, 800, 600, 16}, err)) << err;
+    ASSERT_EQ(platform->GetPixelFormat(), PixelFormat565());
+    ASSERT_NE(platform->BackBuffer(), nullptr);
+    EXPECT_FALSE(platform->HasClipper());
+    Settle(*platform, 300);
+
+    // Twelve blocks of 200 x 200, each its own colour, drawn in the back
+    // buffer and copied whole to the primary as the frame loop does.
+    auto colour = [](int bx, int by) -> uint32_t {
+        static const uint32_t c[12] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00, 0x00FFFF,
+                                       0xFF00FF, 0x808080, 0x400000, 0x004000, 0x000040, 0x000000};
+        return c[by * 4 + bx];
+    };
+    PPlatformSurface back = platform->BackBuffer();
+    for (int by = 0; by < 3; ++by)
+        for (int bx = 0; bx < 4; ++bx) {
+            uint32_t c = colour(bx, by);
+            TRect r{bx * 200, by * 200, bx * 200 + 200, by * 200 + 200};
+            back->Fill(PackColor(back->GetPixelFormat(), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)), &r);
+        }
+    ASSERT_TRUE(platform->Primary()->BltFast(0, 0, *back));
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    Settle(*platform, 200);
+
+    TShot shot;
+    ASSERT_TRUE(TakeScreenshot(server->Display(), shot));
+    ASSERT_EQ(shot.Width, 1024);
+    for (int by = 0; by < 3; ++by)
+        for (int bx = 0; bx < 4; ++bx) {
+            uint32_t expected = colour(bx, by);
+            uint32_t got = shot.At((bx * 200 + 100) * 1024 / 800, (by * 200 + 100) * 768 / 600);
+            for (int shift : {16, 8, 0}) {
+                int e = int((expected >> shift) & 0xFF), g = int((got >> shift) & 0xFF);
+                EXPECT_LE(std::abs(e - g), 8) << "block " << bx << "," << by << ": " << std::hex << got;
+            }
+        }
+}
+
+namespace {
+
+// Input from outside the program, through the X server.
+bool XInput(const std::string& display, const std::string& args)
+{
+    std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    setenv("DISPLAY", display.c_str(), 1);
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Events until Count events of the kind Last have come (or 5 s passed).
+std::vector<TPlatformEvent> Collect(TPlatform& platform, TEventKind last, int count)
+{
+    std::vector<TPlatformEvent> events;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    TPlatformEvent e;
+    while (count > 0 && std::chrono::steady_clock::now() < end) {
+        while (count > 0 && platform.PollEvent(e)) {
+            events.push_back(e);
+            if (e.Kind == last)
+                --count;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return events;
+}
+
+const TPlatformEvent* Find(const std::vector<TPlatformEvent>& events, TEventKind kind)
+{
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == kind)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SdlXvfbTest, MouseAndKeysArriveInPictureCoordinatesAndKeyCodes)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    std::string err;
+    ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({true, 800, 600, 32}, err)) << err;
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    Settle(*platform, 300);
+
+    // The 800 x 600 picture fills the 1024 x 768 screen: screen (640, 384)
+    // is picture (500, 300).
+    ASSERT_TRUE(XInput(server->Display(), "mousemove 640 384 click --repeat 2 --delay 50 1"));
+    auto events = Collect(*platform, TEventKind::MouseUp, 2);
+    const TPlatformEvent* move = Find(events, TEventKind::MouseMove);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->X, 500);
+    EXPECT_EQ(move->Y, 300);
+    std::vector<TShiftState> downs;
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == TEventKind::MouseDown) {
+            EXPECT_EQ(e.Button, TMouseButton::mbLeft);
+            EXPECT_EQ(e.X, 500);
+            EXPECT_EQ(e.Y, 300);
+            downs.push_back(e.Shift);
+        }
+    EXPECT_EQ(downs, (std::vector<TShiftState>{ssLeft, ssLeft | ssDouble}));
+    EXPECT_EQ(platform->GetCursorPos(), (TPoint{500, 300}));
+
+    ASSERT_TRUE(XInput(server->Display(), "click 5")); // the wheel towards the user
+    events = Collect(*platform, TEventKind::MouseWheel, 1);
+    const TPlatformEvent* wheel = Find(events, TEventKind::MouseWheel);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->WheelDelta, -120);
+
+    ASSERT_TRUE(XInput(server->Display(), "key ctrl+c type x"));
+    events = Collect(*platform, TEventKind::KeyPress, 2);
+    std::vector<std::pair<TEventKind, int>> keys;
+    for (const TPlatformEvent& e : events)
+        if (e.Kind == TEventKind::KeyDown || e.Kind == TEventKind::KeyPress)
+            keys.push_back({e.Kind, e.Kind == TEventKind::KeyDown ? e.Key : e.Char});
+    for (const TPlatformEvent& e : events) {
+        if (e.Kind == TEventKind::KeyDown && e.Key == 'C') {
+            EXPECT_EQ(e.Shift, ssCtrl);
+        }
+    }
+    const std::vector<std::pair<TEventKind, int>> expected = {
+        {TEventKind::KeyDown, VK_CONTROL}, {TEventKind::KeyDown, 'C'}, {TEventKind::KeyPress, 3},
+        {TEventKind::KeyDown, 'X'},        {TEventKind::KeyPress, 'x'}};
+    EXPECT_EQ(keys, expected);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The sample board written by the data builder, loaded into a fresh rules
+// object over a recording host, with helpers that set up board positions.
+#include "FakeGameHost.h"
+
+#include "rules/GameRules.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// A folder holding the generated board files, written once per test program.
+const std::string& SampleBoardFolder();
+
+class TSampleBoardTest : public ::testing::Test {
+public:
+    void SetUp() override;
+
+    int Type(const std::string& name) const;
+    int Cell(const std::string& name) const;
+    // The frag at row r, column c of the sample board.
+    static int Frag(int row, int column) { return row * 15 + column; }
+
+    // A new piece of the named type over frag f in the given state.
+    int NewPiece(const std::string& type, int f, int state);
+    // A piece of the named type on the board with its origin on frag f, its
+    // cells entered into the busy lists and linked as a placement does.
+    int Place(const std::string& type, int f);
+    // A blocked frag (scenery).
+    void Block(int f);
+    // A ghost frag holding a ghost piece of the named one-cell type.
+    int Ghost(const std::string& cellType, int f);
+    // A piece of the named type held with its picture over frag f.
+    int Hold(const std::string& type, int f);
+
+    // Equal lengths; every piece entry names a piece on the board whose cells
+    // lie on that frag; pieces carry the link of their entries.
+    void ExpectBusyListsConsistent();
+
+    TFakeGameHost host;
+    std::unique_ptr<TQorGameRules> rules;
+};

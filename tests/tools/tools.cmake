@@ -1,0 +1,4 @@
+# The builder program itself runs every generator (the test program above only
+# holds the generator units its tests use).
+add_test(NAME qor_datagen_writes_the_sample_data
+  COMMAND qor_datagen ${CMAKE_CURRENT_BINARY_DIR}/datagen-check)

@@ -1,0 +1,23 @@
+#pragma once
+// The sample board: square frags of 40 pixels, 15 per row, borders 1 top,
+// 2 right, 3 bottom, 4 left; the sixteen one-cell types (every set of
+// connectors, the empty set being the blocked type "Blocked"), a domino, an L
+// of three and a square of four with their rotations, and a few combinations.
+#include <string>
+#include <vector>
+
+class TDataOutput;
+
+inline constexpr int SampleBoardRows = 100;
+inline constexpr int SampleCellSize = 40;
+
+// Writes "Squares_FragsTypes.dat", "Squares_Points.dat", "Squares_Frags.dat",
+// "Squares_Connects.dat", "Squares_FishkasTypes.dat", "ComplexFishkaTypes.xml"
+// and "FishCombinations.dat".
+void GenerateBoardData(const TDataOutput& out, int rows = SampleBoardRows);
+
+// Names of the sample piece types in index order (one-cell types first), for
+// generators of levels that weight them.
+std::vector<std::string> SampleFishkaTypeNames();
+// Picture files the sample piece types name (their Image), in index order.
+std::vector<std::string> SampleFishkaTypeImages();
