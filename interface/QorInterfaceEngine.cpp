@@ -3,6 +3,7 @@
 #include "foundation/Files.h"
 #include "interface/QorForm.h"
 #include "interface/QorInterfaceClasses.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
@@ -127,6 +128,8 @@ std::string TQorInterfaceEngine::GetPictureNames() const
 }
 
 TQorForm* TQorInterfaceEngine::GetTopForm() const { return ShownForms.empty() ? nullptr : ShownForms.back(); }
+
+uint32_t TQorInterfaceEngine::GetTickCount() const { return Platform ? Platform->GetTickCount() : 0; }
 
 // ---------------------------------------------------------------------------
 // The window stack.

@@ -18,7 +18,7 @@
 #include "foundation/QorBaseClasses.h"
 #include "foundation/QorParser.h"
 #include "foundation/SFunctions.h"
-#include "interface/QorInputEvents.h"
+#include "platform/Input.h"
 #include "interface/QorInterface.h"
 
 #include <cstdint>
@@ -81,7 +81,7 @@ public:
     TQorObject* Sender = nullptr;
     // Set by the host; none of them is owned.
     TQorMethodOwner* MethodOwner = nullptr;
-    TPlatform* Platform = nullptr; // the clipboard and the clock of edit boxes, hints and moving pictures
+    TPlatform* Platform = nullptr; // the clipboard of edit boxes, and the clock
     IQorGraphic* Graphic = nullptr;
     TQorFontEngine* FontEngine = nullptr;
     // The Version attribute of the last interface file, and the line GetInfo
@@ -105,6 +105,9 @@ public:
     // The picture names of every window, each once, joined by CR LF.
     std::string GetPictureNames() const;
     TQorForm* GetTopForm() const;
+    // The platform's tick count (milliseconds); 0 without a platform. The
+    // clock of caret blinking, hint time-outs and moving pictures.
+    uint32_t GetTickCount() const;
 
     // ---- Interface and language files
     void LoadInterface(TMemoryStream& stream);

@@ -28,7 +28,7 @@
 // (PointInside). Scripts go to the engine with RunEventScript.
 #include "foundation/QorBaseClasses.h"
 #include "foundation/SFunctions.h"
-#include "interface/QorInputEvents.h"
+#include "platform/Input.h"
 #include "interface/QorInterface.h"
 
 #include <cstdint>

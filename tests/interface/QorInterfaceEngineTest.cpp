@@ -3,6 +3,7 @@
 #include "InterfaceFixture.h"
 #include "foundation/Files.h"
 #include "interface/QorForm.h"
+#include "platform/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,11 @@ TEST_F(QorInterfaceFile, BuildsTheWindowsAndWidgetsItDescribes)
                                 "(29.06.05)\r\n\t\tQorInterfaceClasses: V3.10 (29.06.05)");
 
     TQorInterfaceEngine fresh;
+    EXPECT_EQ(fresh.GetTickCount(), 0u);
+    THeadlessPlatform platform;
+    platform.SetTickCount(1234);
+    fresh.Platform = &platform;
+    EXPECT_EQ(fresh.GetTickCount(), 1234u);
     EXPECT_EQ(fresh.InterfaceFileInfo, "QorInterface XML file: -");
     EXPECT_EQ(fresh.ScreenWidth, 800);
     EXPECT_EQ(fresh.ScreenHeight, 600);
