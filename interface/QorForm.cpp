@@ -44,6 +44,12 @@ void TQorForm::CollectChildren()
     TQorEngine* engine = TQorObject::GetEngine();
     if (!engine)
         return;
+    // Layout, drawing and input walk down through the windows: a window
+    // nested deeper than any screen needs holds nothing.
+    int depth = 0;
+    for (const TQorObject* p = GetParent(); p; p = p->GetParent())
+        if (++depth >= QorMaxWindowDepth)
+            return;
     for (const auto& obj : engine->Items()) {
         if (obj.get() == this || obj->ParentName != GetName())
             continue;

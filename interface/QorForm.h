@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Windows nested deeper than this (counted from the top-level window) have
+// no children.
+inline constexpr int QorMaxWindowDepth = 64;
+
 class TQorForm : public TQorInterfaceObject {
     QOR_OBJECT(TQorForm, TQorInterfaceObject)
 public:
@@ -34,6 +38,7 @@ public:
     // the values before it were stored.
     void SetHeadLine(const std::string& value);
 
+    // Children := the widgets whose ParentName is this window's Name.
     void CollectChildren();
     // The focusable children ordered by their TabOrder (children with equal
     // values in child order), each then numbered by its place.

@@ -249,6 +249,16 @@ TEST_F(QorForm, ChildrenAreTheWidgetsNamingTheWindow)
     F("Self").SetLeft(5); // lays its children out: must end
     F("A").SetLeft(5);
     EXPECT_EQ(F("A").Left, 5);
+
+    // Windows nested beyond any screen's need hold nothing below that depth.
+    Engine.Clear();
+    std::string chain = Widget("TQorForm", "root", "N0", {});
+    for (int i = 1; i <= QorMaxWindowDepth + 5; ++i)
+        chain += Widget("TQorForm", "N" + std::to_string(i - 1), "N" + std::to_string(i), {{"Left", "1"}});
+    Load(chain);
+    EXPECT_EQ(F("N" + std::to_string(QorMaxWindowDepth - 1)).Children.size(), 1u);
+    EXPECT_TRUE(F("N" + std::to_string(QorMaxWindowDepth)).Children.empty());
+    EXPECT_EQ(F("N" + std::to_string(QorMaxWindowDepth)).AbsLeft, QorMaxWindowDepth);
 }
 
 TEST_F(QorForm, DrawsItsPictureThenItsVisibleChildren)
