@@ -5,8 +5,9 @@
 // saturating add. 16-bit pixels are red, green and blue fields as a layout
 // gives them; a blended 16-bit pixel is rebuilt from its three fields.
 //
-// Every kernel has one plain form (ScalarKernels) and, on processors with
-// SSE2, a packed form with exactly the same results (FastKernels).
+// Every kernel has one plain form (ScalarKernels) and packed forms with
+// exactly the same results: SSE2 (PackedKernels) and, where the processor has
+// it, AVX2 (Avx2Kernels). FastKernels is the best of them for this processor.
 #include "graphics/PixelFormat.h"
 
 #include <cstdint>
@@ -35,10 +36,23 @@ struct TFields16 {
     explicit TFields16(const TPixelLayout& layout);
 };
 
+// A rectangle of Width x Height pixels: the destination's, the source's and
+// the alpha plane's first row and their row lengths in bytes.
+struct TBlendRect {
+    uint8_t* Dest;
+    int32_t DestPitch;
+    const uint8_t* Src;
+    int32_t SrcPitch;
+    const uint8_t* Alpha;
+    int32_t AlphaPitch;
+    int32_t Width;
+    int32_t Height;
+};
+
 struct TBlendKernels {
-    void (*BlendRow32)(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, int32_t count, const TAlphaRule& rule);
-    void (*BlendRow16)(uint16_t* dst, const uint16_t* src, const uint8_t* alpha, int32_t count, const TAlphaRule& rule,
-                       const TFields16& fields);
+    // The alpha rule over a rectangle, 32 and 16 bits.
+    void (*Blend32)(const TBlendRect& rect, const TAlphaRule& rule);
+    void (*Blend16)(const TBlendRect& rect, const TAlphaRule& rule, const TFields16& fields);
     // d := (Alpha x c + (255 - Alpha) x d) shr 8 on bytes 0 to 2 (c the colour's
     // blue, green, red).
     void (*ShadeRow32)(uint8_t* dst, int32_t count, uint32_t color, uint8_t alpha);
@@ -51,5 +65,8 @@ struct TBlendKernels {
 };
 
 const TBlendKernels& ScalarKernels();
-// The packed forms where the processor has them, else the plain ones.
+// The SSE2 forms (the plain ones where the build has no SSE2).
+const TBlendKernels& PackedKernels();
+// The AVX2 forms; null when the processor lacks AVX2.
+const TBlendKernels* Avx2Kernels();
 const TBlendKernels& FastKernels();

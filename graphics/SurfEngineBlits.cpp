@@ -65,19 +65,19 @@ TPlacement Place(const TRect* srcRect, const TSurface& src, int64_t x, int64_t y
 void BlendPlaced(const TBlendKernels& kernels, const TPixelLayout& layout, const TSurface& src, uint8_t* destBits,
                  int32_t destPitch, const TPlacement& p, const TAlphaRule& rule)
 {
-    const int32_t count = static_cast<int32_t>(p.Right - p.Left + 1);
     const int bytes = layout.BytesPerPixel();
-    const TFields16 fields(layout);
-    for (int64_t row = p.Top; row <= p.Bottom; ++row) {
-        const uint8_t* a = src.Alpha.data() + row * src.Width + p.Left;
-        const uint8_t* s = src.Bits + row * src.Pitch + p.Left * bytes;
-        uint8_t* d = destBits + (p.Y + row - p.Top) * destPitch + p.X * bytes;
-        if (bytes == 4)
-            kernels.BlendRow32(d, s, a, count, rule);
-        else
-            kernels.BlendRow16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), a, count, rule,
-                               fields);
-    }
+    const TBlendRect rect{destBits + p.Y * destPitch + p.X * bytes,
+                          destPitch,
+                          src.Bits + p.Top * src.Pitch + p.Left * bytes,
+                          src.Pitch,
+                          src.Alpha.data() + p.Top * src.Width + p.Left,
+                          src.Width,
+                          static_cast<int32_t>(p.Right - p.Left + 1),
+                          static_cast<int32_t>(p.Bottom - p.Top + 1)};
+    if (bytes == 4)
+        kernels.Blend32(rect, rule);
+    else
+        kernels.Blend16(rect, rule, TFields16(layout));
 }
 
 } // namespace

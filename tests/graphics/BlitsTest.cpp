@@ -287,15 +287,19 @@ TEST_P(BlitTest, KernelsMatchTheReferenceModel)
         return s;
     };
 
-    for (const TBlendKernels* kernels : {&FastKernels(), &ScalarKernels()})
+    std::vector<std::pair<const TBlendKernels*, const char*>> kernelSets{{&ScalarKernels(), "plain"},
+                                                                         {&PackedKernels(), "packed"}};
+    if (Avx2Kernels())
+        kernelSets.push_back({Avx2Kernels(), "avx2"});
+    for (auto [kernels, kernelName] : kernelSets)
         for (int iteration = 0; iteration < 400; ++iteration) {
-            SCOPED_TRACE(testing::Message() << FormatName(GetParam()) << " iteration " << iteration
-                                            << (kernels == &ScalarKernels() ? " plain" : " packed"));
+            SCOPED_TRACE(testing::Message() << FormatName(GetParam()) << " iteration " << iteration << " "
+                                            << kernelName);
             engine.Surfaces.clear();
             engine.Surfaces.reserve(8);
             engine.Create(&platform, platform.Primary(), screenW, screenH);
             engine.Kernels = kernels;
-            CPUInfo().Features = kernels == &FastKernels() ? cfMMX : 0;
+            CPUInfo().Features = kernels == &ScalarKernels() ? 0 : cfMMX;
             TSurface& dst = randomSurface("dst", rnd(8, 60), rnd(6, 50), rnd(0, 1) == 1);
             TSurface& src = randomSurface("src", rnd(1, 24), rnd(1, 20), rnd(0, 9) > 0);
             TRefSurface rd = TRefSurface::Of(dst), rs = TRefSurface::Of(src);
