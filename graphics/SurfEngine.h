@@ -242,7 +242,8 @@ public:
     // no bytes; a picture that cannot be decoded, or one wider or higher than
     // MaxShaderSide, raises StandardException and adds nothing.
     bool LoadShaderFromFolder(TFileFolder& Folder, const std::string& Name);
-    // Appends a filter made from the picture's red, green and blue.
+    // Appends a filter made from the picture's red, green and blue; a picture
+    // with fewer colour bytes than its size says raises StandardException.
     void AddShader(const std::string& Name, const TRgbImage& Image);
     // Index of the first filter named exactly Name, -1 if none.
     int ShaderIndexOf(const std::string& Name) const;

@@ -200,6 +200,9 @@ bool TSurfEngine::LoadShaderFromFolder(TFileFolder& Folder, const std::string& N
 
 void TSurfEngine::AddShader(const std::string& Name, const TRgbImage& Image)
 {
+    if (Image.Width < 0 || Image.Height < 0 ||
+        Image.Rgb.size() < static_cast<size_t>(Image.Width) * static_cast<size_t>(Image.Height) * 3)
+        throw StandardException("[TSurfEngine] The filter picture \"" + Name + "\" is incomplete");
     Shaders.push_back(MakeSurfaceShader(Name, Image.Width, Image.Height, Image.Rgb.data()));
 }
 

@@ -399,6 +399,9 @@ TEST_F(SurfEngineShaderTest, FiltersLoadFromTheArchive)
     } catch (const StandardException& e) {
         EXPECT_NE(std::string(e.what()).find("larger than 2048 x 2048"), std::string::npos) << e.what();
     }
+    TRgbImage incomplete = Picture(4, 4, Box);
+    incomplete.Rgb.pop_back();
+    EXPECT_THROW(engine.AddShader("Cut.png", incomplete), StandardException);
     EXPECT_TRUE(engine.Shaders.empty());
 
     ASSERT_TRUE(engine.LoadShaderFromFolder(folder, "shaderswirl.png")); // the archive ignores case
