@@ -193,6 +193,18 @@ void TFileFolder::LoadIndex(size_t index)
     file.State = ffLoaded;
 }
 
+TMemoryStream* TFileFolder::EntryStream(const std::string& name)
+{
+    int index = IndexOf(name);
+    if (index < 0)
+        return nullptr;
+    TMemFile& file = Files(index);
+    if (file.State == ffOnDisk)
+        LoadFile(name);
+    file.Stream.Seek(0);
+    return &file.Stream;
+}
+
 void TFileFolder::LoadAll()
 {
     // By index: a foreign archive may hold two entries of one name.

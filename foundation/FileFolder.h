@@ -81,6 +81,10 @@ public:
     // the entry runs past the end of the file (its stream is then empty); file
     // errors pass as StandardException. The archive stays usable.
     void LoadFile(const std::string& name);
+    // The entry's stream, read from the file first when it is still on disk,
+    // at position 0; null when the archive has no entry of that name. Errors
+    // of LoadFile pass.
+    TMemoryStream* EntryStream(const std::string& name);
     // Loads every entry still in state ffOnDisk, in directory order (each by
     // its place, also where two entries of a foreign file share a name).
     void LoadAll();

@@ -232,20 +232,6 @@ bool TSurfEngine::CopyBitmapToSurface(TPlatformSurface& surface, const TRgbImage
 
 namespace {
 
-// The entry's bytes, read from the archive file when not yet in memory; null
-// when the archive does not hold it.
-TMemoryStream* EntryStream(TFileFolder& folder, const std::string& fileName)
-{
-    int index = folder.IndexOf(fileName);
-    if (index < 0)
-        return nullptr;
-    TMemFile& file = folder.Files(index);
-    if (file.State == ffOnDisk)
-        folder.LoadFile(fileName);
-    file.Stream.Seek(0);
-    return &file.Stream;
-}
-
 [[noreturn]] void RaisePictureError(const std::string& fileName, const std::string& error)
 {
     throw StandardException("[TSurfEngine] Cannot read the picture \"" + fileName + "\": " + error);
@@ -290,7 +276,7 @@ bool TSurfEngine::AddPicture(TSurface s, const TRgbImage& image, const TPngImage
 bool TSurfEngine::LoadPNGFromFolder(TFileFolder& folder, const std::string& name, const std::string& fileName,
                                     const std::string&)
 {
-    TMemoryStream* stream = EntryStream(folder, fileName);
+    TMemoryStream* stream = folder.EntryStream(fileName);
     return stream && LoadPng(stream->Bytes(), name, fileName, true, TSurfaceOrigin::ArchivePng);
 }
 
@@ -303,7 +289,7 @@ bool TSurfEngine::LoadPNGFromFile(const std::string& name, const std::string& fi
 
 bool TSurfEngine::LoadJPGFromFolder(TFileFolder& folder, const std::string& name, const std::string& fileName)
 {
-    TMemoryStream* stream = EntryStream(folder, fileName);
+    TMemoryStream* stream = folder.EntryStream(fileName);
     if (!stream)
         return false;
     TRgbImage image;

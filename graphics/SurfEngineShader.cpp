@@ -175,16 +175,12 @@ void HueChangePixel16(const TPixelLayout& Layout, uint8_t* pixel, int32_t Hue, i
 
 bool TSurfEngine::LoadShaderFromFolder(TFileFolder& Folder, const std::string& Name)
 {
-    int index = Folder.IndexOf(Name);
-    if (index < 0)
+    TMemoryStream* stream = Folder.EntryStream(Name);
+    if (!stream)
         return false;
-    TMemFile& file = Folder.Files(index);
-    if (file.State == ffOnDisk)
-        Folder.LoadFile(Name);
-    file.Stream.Seek(0);
     TPngImage image;
     std::string error;
-    switch (DecodePng(file.Stream.Memory(), file.Stream.Size(), image, error)) {
+    switch (DecodePng(stream->Memory(), stream->Size(), image, error)) {
     case TCodecResult::Empty: return false;
     case TCodecResult::Error:
         throw StandardException("[TSurfEngine] Cannot read the filter \"" + Name + "\": " + error);
