@@ -114,7 +114,13 @@ TEST(HelperData, TheThreeHelpersLoadAndApply)
         EXPECT_NE(rules.AttackHotSpot, TPoint{});
         EXPECT_TRUE(host.Log.empty()) << host.Log.front();
     }
+    // A missing or unreadable file keeps the one read before.
+    const TQorParser* before = rules.HelperFile.get();
     EXPECT_FALSE(rules.LoadHelperFile(4));
+    host.Resources["hp_3.xml"] = "<Helper ID=\"3\" Left=3>";
+    EXPECT_FALSE(rules.LoadHelperFile(3));
+    EXPECT_EQ(rules.HelperFile.get(), before);
+    EXPECT_EQ(host.Log.size(), 2u);
 }
 
 TEST_F(TRulesHelperTest, DerivedValuesFollowTheSkillValues)
