@@ -153,6 +153,8 @@ public:
     void MakeBLLabels();
 
     // ----- combinations, bonuses, scores, level completion ----------------
+    // a + b limited to the 32-bit range: scores and ticks never wrap round.
+    static int32_t SaturatingAdd(int32_t a, int64_t b);
     // Cell count x connectors of all cells.
     int32_t FishkaValue(int p) const;
     bool ScoreFrozen() const { return Level.FrozenScoreEnd >= 1; }

@@ -321,8 +321,8 @@ private:
 
 void TQorGameRules::UpdateBossVisibility()
 {
-    const double viewTop = Level.CurrentY - 245.0;
-    const double viewBottom = Level.CurrentY + 240.0;
+    const double viewTop = double(Level.CurrentY) - BoardTop;
+    const double viewBottom = double(Level.CurrentY) + BoardViewHeight;
     for (TLevelBoss& boss : Level.LevelBosses)
         boss.Visible = viewTop < boss.Top + 0.3 * boss.Height && viewBottom >= boss.Bottom - 0.3 * boss.Height;
 }
@@ -347,7 +347,7 @@ void TQorGameRules::TickBosses()
         sparkle.Scrollable = true;
         if (boss.NextSparkle < now) {
             m_host.PlaySound(boss.SparkleSound);
-            boss.NextSparkle = now + boss.SparklePeriod;
+            boss.NextSparkle = SaturatingAdd(now, boss.SparklePeriod);
             m_host.CreateQorEffect(sparkle);
             if (!ScoreFrozen())
                 AddScore(50);
@@ -364,7 +364,7 @@ void TQorGameRules::TickBosses()
             m_host.CreateQorEffect(text);
         }
         if (boss.NextAction < now && boss.Prob != -1) {
-            boss.NextAction = now + boss.ActionPeriod;
+            boss.NextAction = SaturatingAdd(now, boss.ActionPeriod);
             if (m_host.RandomReal() < boss.Prob)
                 StartBossAction(static_cast<int>(b));
             sparkle.Prototype = "efRedSparkle";

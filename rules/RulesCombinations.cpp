@@ -14,12 +14,6 @@ namespace {
 const TRect BoardClip = {5, 5, 605, 490};
 constexpr int32_t RewardTextColor = 0x64FFFF;
 
-int32_t SaturatingAdd(int32_t a, int64_t b)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // The "Bonus" effect at the mouse: a text such as "+50", or a reward picture.
 TEffectRequest BonusEffectAtMouse(const TQorGameRules& rules, const std::string& textOrPicture, bool isText)
 {
@@ -38,6 +32,16 @@ TEffectRequest BonusEffectAtMouse(const TQorGameRules& rules, const std::string&
 }
 
 } // namespace
+
+int32_t TQorGameRules::SaturatingAdd(int32_t a, int64_t b)
+{
+    // Both operands fit in 33 bits, so the sum cannot overflow 64 bits unless
+    // b is near its own limit.
+    b = std::clamp<int64_t>(b, std::numeric_limits<int32_t>::min() * 2ll,
+                            std::numeric_limits<int32_t>::max() * 2ll);
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 int32_t TQorGameRules::FishkaValue(int p) const
 {
@@ -344,10 +348,15 @@ void TQorGameRules::AfterLEvelComplete()
     m_host.ChangeMusic("sorvane.mo3", 0, 1000, 0, 5000);
 
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
+    // The wave starts at the lowest piece of the board; a piece in the drop
+    // section holds a screen position and no board cell, so it cannot start it.
     int start = -1;
     for (size_t i = 0; i < Fishkas.size(); ++i) {
-        Fishkas[i].WaveVisited = 0;
-        if (Fishkas[i].y > 0 && (start < 0 || Fishkas[i].y > Fishkas[start].y))
+        TFishka& piece = Fishkas[i];
+        piece.WaveVisited = 0;
+        const bool onBoard =
+            piece.FishState == fsBoard || piece.FishState == fsBonusPoint || piece.FishState == fsGhost;
+        if (onBoard && piece.y > 0 && (start < 0 || piece.y > Fishkas[start].y))
             start = static_cast<int>(i);
     }
     Level.WaveEndTime = now;
@@ -364,7 +373,8 @@ void TQorGameRules::AfterLEvelComplete()
     e.FileName = "efComplete.xml";
     m_host.CreateQorEffect(e);
 
-    Game.TotalScore = SaturatingAdd(Game.TotalScore, Round(Level.LevelScore * double(Game.SkillValues[skEconomy]) / 100));
+    const double economy = Level.LevelScore * double(Game.SkillValues[skEconomy]) / 100;
+    Game.TotalScore = SaturatingAdd(Game.TotalScore, Round(economy));
     m_host.SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(Game.TotalScore));
 
     SaveLevelStartState();

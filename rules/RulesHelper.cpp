@@ -22,12 +22,6 @@ constexpr int LastSkill = 7;
 // piece type for one draw; this bound keeps that sum within the generator.
 constexpr int32_t MaxMindWeight = 100000;
 
-int32_t Saturate(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 std::string AttributeOr(const TQorXMLTag& tag, const std::string& name, const std::string& fallback = "")
 {
     const TQorParserAttribute* a = tag.FindAttribute(name);
@@ -247,12 +241,14 @@ void TQorGameRules::ApplyHelperSkills(int helper)
         Game.AttackIconRect = SkillRects[skAttack];
         Game.MagicIconRect = SkillRects[skMagic];
         ToolPointOffset = Point(2, 9);
-        Game.MaxAttack = Saturate(Round(values[skAttack] * 10.0 / 100) + 10);
-        Game.MaxMagic = Saturate(Round(values[skMagic] * 10.0 / 100) + 10);
-        Game.BeltGap = Saturate(10 - Round(values[skDefence] * 10.0 / 100));
-        Game.JamGrace = Saturate(Round(values[skDefence] * 3000.0 / 100) + 3000);
-        Level.FishkaWithBonus = Game.CurLevel < 1 ? -1 : static_cast<double>(Round(values[skLuck] * 0.1 / 100)) + 0.1;
-        Level.DropCooldown = Game.Mode == 1 ? 0 : Saturate(15000 - Round(values[skSpeed] * 15000.0 / 100));
+        Game.MaxAttack = SaturatingAdd(0, Round(values[skAttack] * 10.0 / 100) + 10);
+        Game.MaxMagic = SaturatingAdd(0, Round(values[skMagic] * 10.0 / 100) + 10);
+        Game.BeltGap = SaturatingAdd(0, 10 - Round(values[skDefence] * 10.0 / 100));
+        Game.JamGrace = SaturatingAdd(0, Round(values[skDefence] * 3000.0 / 100) + 3000);
+        Level.FishkaWithBonus =
+            Game.CurLevel < 1 ? -1 : static_cast<double>(Round(values[skLuck] * 0.1 / 100)) + 0.1;
+        Level.DropCooldown =
+            Game.Mode == 1 ? 0 : SaturatingAdd(0, 15000 - Round(values[skSpeed] * 15000.0 / 100));
         ShowAttackCount();
         ShowMagicCount();
     } catch (...) {

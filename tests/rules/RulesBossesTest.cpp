@@ -254,7 +254,8 @@ TEST_F(TRulesBossesTest, BreaksAndGhostsPiecesOfTheMainLinkInTheUpperView)
     EXPECT_THAT(rules->Level.GhostFragsBusy, ElementsAre(Frag(4, 4)));
     EXPECT_THAT(rules->Level.GhostFishTypes, ElementsAre(Cell("13")));
     EXPECT_TRUE(rules->IsBusy(Frag(4, 4)));
-    EXPECT_THAT(host.PathScripts, ElementsAre("FPath Set Linear; Set Timing 0.5; Path (305,-5) (190,25); Ending Stop;"));
+    EXPECT_THAT(host.PathScripts,
+                ElementsAre("FPath Set Linear; Set Timing 0.5; Path (305,-5) (190,25); Ending Stop;"));
     ExpectBusyListsConsistent();
 
     // Breaking a piece takes it off the board and renumbers the links.

@@ -221,7 +221,8 @@ TEST_F(TRulesCombinationsTest, CombinationOrderFromASavedGameIsChecked)
 {
     const int p = Place("24", Frag(3, 4));
     Place("24", Frag(3, 5));
-    for (auto [order, current] : {std::pair{TIntegers{7}, 0}, std::pair{TIntegers{1}, 3}, std::pair{TIntegers{-1}, 0}}) {
+    const std::pair<TIntegers, int> broken[] = {{{7}, 0}, {{1}, 3}, {{-1}, 0}};
+    for (const auto& [order, current] : broken) {
         rules->Level.FishCombinationInd = order;
         rules->Level.CurrentCombination = current;
         rules->CheckFishCombinations(p);
@@ -280,6 +281,9 @@ TEST_F(TRulesCombinationsTest, LevelCompletion)
     const int loose = Place("2", Frag(2, 9));
     OnBelt("13", 5);
     OnBelt("24", 85);
+    // Lower on the screen than any board piece, but not on the board.
+    rules->Level.FishkaInOtb = NewPiece("13", Frag(11, 15), fsDropSection);
+    rules->Fishkas[rules->Level.FishkaInOtb].y = 448;
     rules->Level.LevelScore = 1000;
     rules->Game.SkillValues[skEconomy] = 15;
     rules->Game.TotalScore = 2000;
@@ -289,7 +293,7 @@ TEST_F(TRulesCombinationsTest, LevelCompletion)
 
     rules->AfterLEvelComplete();
     EXPECT_TRUE(rules->Steck.empty());
-    EXPECT_EQ(rules->Fishkas.size(), 5u);
+    EXPECT_EQ(rules->Fishkas.size(), 6u);
     EXPECT_EQ(rules->Game.TotalScore, 2150);
     EXPECT_EQ(rules->Game.PrevScore, 2150);
     EXPECT_EQ(rules->Game.SkillChoosed, -1);
