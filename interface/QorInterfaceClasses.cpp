@@ -1,0 +1,12 @@
+#include "interface/QorInterfaceClasses.h"
+
+void RegisterInterfaceClasses()
+{
+    // The class list's order: TQorForm, TQorTabForm, TQorLabel, TQorCheckBox,
+    // TQorRadioButton, TQorEdit, TQorSlider, TQorGrid, TQorProgressBar,
+    // TQorRichLabel, TQorHint, TQorMoving.
+    TQorClassReg& reg = QorClassReg();
+    reg.Add(TQorForm::StaticClass());
+    reg.Add(TQorTabForm::StaticClass());
+    reg.Add(TQorProgressBar::StaticClass());
+}

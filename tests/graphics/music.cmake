@@ -1,0 +1,2 @@
+# The sound tests play the sample sounds of the sample-data builder.
+target_link_libraries(${test_target} PRIVATE tools)
