@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TMemoryStream;
 
@@ -30,6 +31,19 @@ struct TEffectRequest {
     int32_t Color = -1;           // colour of a text effect, -1 = the particles' own
     bool Start = true;            // false: waits until the rules start it
     int32_t RepeatPeriod = 0;     // > 0: restarts this many ms after each start
+};
+
+// A particle effect for a piece to own: a copy of the loaded prototype named
+// Prototype or, when FileName is set, one loaded from that effect file of the
+// archive. The particle systems named in Systems show Picture; the effect starts
+// at StartTime (-1 = now) and, with LifeTime > 0, ends that many ms later.
+struct TPieceEffectRequest {
+    std::string Prototype;
+    std::string FileName;
+    std::vector<std::string> Systems;
+    std::string Picture;
+    int32_t StartTime = -1;
+    int32_t LifeTime = 0;
 };
 
 class IQorGameHost {
@@ -80,4 +94,33 @@ public:
     // in [0, 1).
     virtual int32_t Random(int32_t n) = 0;
     virtual double RandomReal() = 0;
+
+    // ----- helper character, rewards, bosses ----------------------------------
+    // Whether a widget of that name exists.
+    virtual bool WidgetExists(const std::string& name) = 0;
+    // Shows a window modally on top of the others.
+    virtual void ShowModalWindow(const std::string& name) = 0;
+    // Runs a published handler of the main window by name ("WBetweenLevel_RBSkillChange_MouseUp").
+    virtual void ExecMethod(const std::string& handler) = 0;
+    // A screen effect as CreateQorEffect makes it, whose function of the given
+    // name follows the path script.
+    virtual void CreatePathEffect(const TEffectRequest& request, const std::string& function,
+                                  const std::string& pathScript) = 0;
+    // A particle effect for a piece to own; empty when it cannot be made.
+    virtual TOwnedEffect MakePieceEffect(const TPieceEffectRequest& request) = 0;
+    // Alpha draw of a loaded picture, full opacity, its top-left corner at
+    // (x, y) of a surface; a tint level above 0 tints it toward tintColor.
+    virtual void DrawPicture(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                             int32_t tintColor, uint8_t tintLevel) = 0;
+    // The same draw of a scratch copy of the picture whose hue, lightness and
+    // saturation (0..240 scale) are shifted by the offsets.
+    virtual void DrawPictureHueChanged(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                       int32_t hue, int32_t lightness, int32_t saturation) = 0;
+    // Changes the mouse pointer for a tool; called before the rules store the
+    // new tool in CursorTool, so the previous one is still there.
+    virtual void ChangeCursorType(uint8_t tool) = 0;
+    // Redraws the level background surface.
+    virtual void RedrawBackground() = 0;
+    // Saves the game to a file of the game folder ("saves\AutoSave.sav").
+    virtual void SaveGame(const std::string& fileName) = 0;
 };

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The position a piece takes when put: board coordinates of its anchor.
 struct TSmallPoint {
@@ -109,6 +111,83 @@ public:
     void TakeFishka(int p);
     void RemoveFishkaFrags(int p);
     void DeleteFishka(int i);
+
+    // ----- helper character and skills ------------------------------------
+    // The skill of an ID 1..7 by name ("Luck" ... "Defence", the stems of its
+    // widget names); empty for other IDs.
+    static std::string SkillName(int skill);
+
+    std::unique_ptr<TQorParser> HelperFile;  // the current helper's file
+    std::array<TRect, 8> SkillRects{};       // [1..7] on the game screen
+    std::array<TPoint, 8> SkillPoints{};     // [1..7] centres of the skill pictures
+    TPoint AttackHotSpot;                    // of the hammer pointer
+    TPoint ToolPointOffset{2, 9};            // point of the hammer and the wand from the mouse
+    TPoint BetweenLevelDrawPoint;            // portrait centre between levels
+    TPoint BetweenLevelShift;                // game screen minus between-level screen
+    TIntegers HelperFishTypes;               // piece types the Mind skill adds to the belt,
+    TIntegers HelperFishWeights;             // with their weights
+    std::array<int32_t, 2> MindFishTypes{-1, -1};
+    int32_t OfferedSkillFlashEnd = 0;
+
+    // The last mouse position on the screen.
+    int32_t MouseX = 0;
+    int32_t MouseY = 0;
+    // Demo state: recording writes lines, playback feeds the input.
+    bool DemoRecording = false;
+    bool DemoPlaying = false;
+    std::vector<std::string> DemoLines;
+
+    // Reads "hp_" + helper + ".xml" from the archive into HelperFile. A missing
+    // or unreadable file is logged and keeps the previous one (false).
+    bool LoadHelperFile(int helper);
+    // Applies HelperFile and the skill levels: positions, skill values and
+    // everything derived from them. Raises QorException "Error in DrawHelper
+    // procedure!" on a bad file, leaving every value as it was.
+    void ApplyHelperSkills(int helper);
+    // Draws the portrait and the skill pictures into a surface, on the game
+    // screen (x = y = 0) or centred at (x, y) between levels.
+    void DrawHelper(int helper, const std::string& surface, int32_t x, int32_t y, bool withWeapons);
+    void ShowSkillHint();
+    void CheckShowBLHints();
+    void MakeSkillHintText(int skill);
+    void MakeBLLabels();
+
+    // ----- combinations, bonuses, scores, level completion ----------------
+    // a + b limited to the 32-bit range: scores and ticks never wrap round.
+    static int32_t SaturatingAdd(int32_t a, int64_t b);
+    // Cell count x connectors of all cells.
+    int32_t FishkaValue(int p) const;
+    bool ScoreFrozen() const { return Level.FrozenScoreEnd >= 1; }
+    // Adds to the game's and the level's score and shows the total.
+    void AddScore(int32_t points);
+    void AddFishkaScore(int p);
+    void SubFishkaScore(int p);
+    void GiveBonus(int p);
+    void GiveFourCellBonus(int p);
+    void GiveAllBonuses();
+    void CheckFishCombinations(int p);
+    void ShuffleCombinations();
+    void SaveLevelStartState();
+    void RestoreLevelStartState();
+    void AfterLEvelComplete();
+    void PlanCompleteWave(int p, int32_t t);
+    // Captions count + "/" + maximum of the game screen's weapon counters.
+    void ShowAttackCount();
+    void ShowMagicCount();
+    // Gives piece p the sparkle of a bonus piece, started now.
+    void MakeBonusEffect(int p);
+    // Puts another tool on the mouse.
+    void SetCursorTool(uint8_t tool);
+    // Pictures of the weapon rewards for the current helper and skill levels.
+    std::string AttackRewardPicture() const;
+    std::string MagicRewardPicture() const;
+
+    // ----- bosses ----------------------------------------------------------
+    void UpdateBossVisibility();
+    // The bosses' sparkles and strikes of one frame; only while the board
+    // stands still.
+    void TickBosses();
+    void StartBossAction(int boss);
 
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }

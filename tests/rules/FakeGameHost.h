@@ -9,11 +9,25 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/Random.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Effects the fake makes for pieces are dummy blocks counted while alive, so
+// tests see whether a piece owns one and whether it was freed.
+inline int& FakeLiveEffects()
+{
+    static int live = 0;
+    return live;
+}
+inline void FakeDeleteEffect(TQorParticleEffect* effect)
+{
+    delete reinterpret_cast<char*>(effect);
+    --FakeLiveEffects();
+}
 
 class TFakeGameHost : public IQorGameHost {
 public:
@@ -118,5 +132,64 @@ public:
         const double v = ScriptedRandomReal.front();
         ScriptedRandomReal.pop_front();
         return v;
+    }
+    // ----- helper character, rewards, bosses ----------------------------------
+    std::vector<std::string> ExistingWidgets;     // besides those given a property
+    std::vector<TPieceEffectRequest> PieceEffects;
+    std::vector<std::string> PathScripts;         // function + " " + script, per path effect
+    bool FailPieceEffects = false;
+
+    bool WidgetExists(const std::string& name) override
+    {
+        if (std::find(ExistingWidgets.begin(), ExistingWidgets.end(), name) != ExistingWidgets.end())
+            return true;
+        for (const auto& [key, value] : Widgets)
+            if (key.first == name)
+                return true;
+        return false;
+    }
+    void ShowModalWindow(const std::string& name) override { Calls.push_back("ShowModal " + name); }
+    void ExecMethod(const std::string& handler) override { Calls.push_back("ExecMethod " + handler); }
+    void CreatePathEffect(const TEffectRequest& request, const std::string& function,
+                          const std::string& pathScript) override
+    {
+        Effects.push_back(request);
+        PathScripts.push_back(function + " " + pathScript);
+        Calls.push_back("PathEffect " + request.Name + " " + request.Prototype + request.FileName);
+    }
+    TOwnedEffect MakePieceEffect(const TPieceEffectRequest& request) override
+    {
+        PieceEffects.push_back(request);
+        Calls.push_back("PieceEffect " + request.Prototype + request.FileName);
+        if (FailPieceEffects)
+            return NoEffect();
+        ++FakeLiveEffects();
+        return TOwnedEffect(reinterpret_cast<TQorParticleEffect*>(new char), &FakeDeleteEffect);
+    }
+    void DrawPicture(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                     int32_t tintColor, uint8_t tintLevel) override
+    {
+        Calls.push_back("Draw " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
+                        (tintLevel ? " tint " + std::to_string(tintColor) + "/" + std::to_string(tintLevel) : ""));
+    }
+    void DrawPictureHueChanged(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                               int32_t hue, int32_t lightness, int32_t saturation) override
+    {
+        Calls.push_back("DrawHue " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
+                        " hls " + std::to_string(hue) + "," + std::to_string(lightness) + "," +
+                        std::to_string(saturation));
+    }
+    void ChangeCursorType(uint8_t tool) override { Calls.push_back("Cursor " + std::to_string(tool)); }
+    void RedrawBackground() override { Calls.push_back("RedrawBackground"); }
+    void SaveGame(const std::string& fileName) override { Calls.push_back("SaveGame " + fileName); }
+
+    // Calls that begin with the text, in order.
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : Calls)
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        return found;
     }
 };
