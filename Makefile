@@ -11,21 +11,33 @@ FUZZ_SECONDS ?= 60
 PACKAGES = cmake make g++ pkg-config \
            libgtest-dev libgmock-dev libbenchmark-dev \
            libpng-dev zlib1g-dev libjpeg62-turbo-dev \
-           libsdl2-dev libvorbis-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
+           libsdl2-dev libvorbis-dev libogg-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
            libpixman-1-dev xvfb xauth x11-apps xdotool
 
-.PHONY: all deps configure build test run bench fuzz clean
+# What `make fuzz` needs beyond them.
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+
+.PHONY: all deps fuzz-deps configure build test run bench fuzz clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the packages of $(1) that are not installed yet: one apt-get update,
+# then one non-interactive install.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+fuzz-deps:
+	$(call install_missing,$(PACKAGES) $(FUZZ_PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -45,9 +57,7 @@ bench: build
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer; each
 # runs FUZZ_SECONDS seconds on its seed corpus (fuzz/corpus/<name>).
-fuzz: deps
-	@dpkg-query -W clang libclang-rt-14-dev >/dev/null 2>&1 || \
-	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev)
+fuzz: fuzz-deps
 	cmake -S . -B $(FUZZDIR) -DQOR_BUILD_FUZZ=ON -DQOR_BUILD_BENCH=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build $(FUZZDIR) -j $(JOBS)

@@ -285,9 +285,11 @@ void TQorObject::SetName(const std::string& newName)
 {
     if (newName == m_name)
         return;
-    // The empty name may be shared; any other name is refused while another
-    // object of the engine bears it.
-    if (!newName.empty() && Engine && Engine->FindObject(newName))
+    // A name another object of the engine bears is refused. New objects start
+    // unnamed and setting the name they have checks nothing, so several
+    // objects may be unnamed; an object is not renamed to the empty name while
+    // another one bears it.
+    if (Engine && Engine->FindObject(newName))
         return;
     m_name = newName;
 }

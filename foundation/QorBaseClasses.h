@@ -386,8 +386,9 @@ public:
     virtual void Assign(const TQorObject& source);
 
     const std::string& GetName() const { return m_name; }
-    // A non-empty name another object of the engine bears is refused without
-    // an error: the name stays as it was.
+    // A name another object of the engine bears (the empty one too) is
+    // refused without an error: the name stays as it was. Setting the name
+    // the object has does nothing.
     virtual void SetName(const std::string& newName);
 
     TQorEngine* GetEngine() const { return Engine; }

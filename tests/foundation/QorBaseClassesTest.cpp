@@ -321,7 +321,11 @@ TEST_F(QorEngineTest, NamesAreUniqueAmongNonEmptyNames)
     EXPECT_EQ(engine.Items()[2]->ParentName, "X");
     EXPECT_EQ(engine.IndexOf("WTitle"), 0);
 
-    // The empty name may be shared: giving it back is never refused.
+    // Unnamed objects may be several, but a named one is not unnamed while
+    // another object bears the empty name.
+    second->SetName("");
+    EXPECT_EQ(second->GetName(), "WTitle2");
+    engine.DeleteObjectAt(2);
     second->SetName("");
     EXPECT_EQ(second->GetName(), "");
     EXPECT_EQ(engine.IndexOf(""), 1);

@@ -102,7 +102,20 @@ TEST(WeightedRandom, Errors)
         QorException);
     EXPECT_EQ(logged, "Generating integer from nul array!");
     EXPECT_THROW(WeightedRandom({2147483647, 2147483647}), QorException);
+    EXPECT_THROW(WeightedRandom({2147483647, 1}), QorException);
     SetQorLogHook(old);
+}
+
+// Weights come from level files: the largest sum the generator takes is
+// drawn from, and a negative weight counts as zero.
+TEST(WeightedRandom, WeightsFromFiles)
+{
+    SetRandSeed(3);
+    EXPECT_EQ(WeightedRandom({2147483647}), 0);
+    EXPECT_NE(WeightedRandom({2147483646, 0, 1}), 1);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(WeightedRandom({-5, 3, -2147483647 - 1}), 1);
+    EXPECT_EQ(WeightedRandom({-5, 0}), 2);
 }
 
 TEST(TextHelpers, TextBetweenAndQuotedValue)
