@@ -184,21 +184,21 @@ void TQorGameRules::CollectLinkedNeighbours(int f, TIntegers& list) const
 
 bool TQorGameRules::DeleteBusyEntryOf(int f, int p)
 {
-    // The entry of this piece; a frag that holds a ghost and the piece being
-    // put on it has two entries, and only the piece's own may go.
+    // The entry of this piece: a frag that holds a ghost and the piece being
+    // put on it has two entries, and only the piece's own may go. An entry of
+    // another piece is never taken instead, so that piece keeps all its cells.
     int at = -1;
-    for (size_t i = 0; i < Level.FragsBusy.size(); ++i) {
+    bool busy = false;
+    for (size_t i = 0; i < Level.FragsBusy.size() && at < 0; ++i) {
         if (Level.FragsBusy[i] != f)
             continue;
-        if (at < 0)
+        busy = true;
+        if (i < Level.FishArrInd.size() && Level.FishArrInd[i] == p)
             at = static_cast<int>(i);
-        if (Level.FishArrInd[i] == p) {
-            at = static_cast<int>(i);
-            break;
-        }
     }
     if (at < 0) {
-        WriteLog("Frag " + std::to_string(f) + " of piece " + std::to_string(p) + " is not busy");
+        WriteLog("Frag " + std::to_string(f) + " of piece " + std::to_string(p) +
+                 (busy ? " holds another piece" : " is not busy"));
         return false;
     }
     IntegersDelete(at, Level.FragsBusy);
