@@ -82,7 +82,7 @@ void TQorGameRules::SpreadLink(int f, int link)
             continue;
         // Every entry of the frag (a piece being put on a ghost frag gives it
         // two) joins the link.
-        for (size_t i = own; i < Level.FragsBusy.size(); ++i)
+        for (size_t i = own; i < Level.Links.size(); ++i)
             if (Level.FragsBusy[i] == g)
                 Level.Links[i] = link;
         SpreadVisited.push_back(g);
@@ -149,7 +149,7 @@ bool TQorGameRules::IsBombPending() const
             if (!Board.HasConnector(point.Border, c.MyBorder))
                 continue;
             const int busy = BusyIndex(c.Neighbour);
-            if (busy >= 0 && Level.Links[busy] == 1) {
+            if (busy >= 0 && busy < static_cast<int>(Level.Links.size()) && Level.Links[busy] == 1) {
                 if (isPieceBombAt(point.Frag))
                     return true;
                 done[k] = true;
