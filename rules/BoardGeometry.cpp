@@ -94,7 +94,7 @@ void TBoardGeometry::ReadConnects(const TMemoryStream& stream, const TRulesLog& 
             return; // padding
         bool good = c.Halves[0].Frag != c.Halves[1].Frag;
         for (const TConnectHalf& h : c.Halves)
-            good = good && h.Frag >= 0 && h.Frag < FragCount() && h.Border >= 1 && h.Border <= 9;
+            good = good && h.Frag >= 0 && h.Frag < FragCount() && h.Border >= 1 && h.Border <= MaxFragBorders;
         if (!good) {
             log("Bad connection " + Num(i) + ": frags " + Num(c.Halves[0].Frag) + " and " + Num(c.Halves[1].Frag) +
                 ", borders " + Num(c.Halves[0].Border) + " and " + Num(c.Halves[1].Border));

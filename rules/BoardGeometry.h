@@ -26,6 +26,7 @@ using TRulesLog = std::function<void(const std::string&)>;
 
 inline constexpr int BoardColumns = 15;
 inline constexpr int MaxFragVertexes = 10;
+inline constexpr int MaxFragBorders = 6;     // borders are numbered 1 to 6
 inline constexpr int MaxFishkaCells = 16;
 inline constexpr int MaxFishkaTypes = 256;   // TFishka::FishType is one byte
 

@@ -192,11 +192,11 @@ public:
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }
     bool ReadFile(const std::string& name, TMemoryStream& out);
-    // Deletes the busy entry of frag f that holds piece p (the first entry of f
-    // when none does); false (logged) when f is not busy.
+    // Deletes the busy entry of frag f that holds piece p; false (logged) when
+    // f is free or only holds other pieces.
     bool DeleteBusyEntryOf(int f, int p);
-    // Walks p's cells in vertex form, deleting each frag's first busy entry;
-    // with ghosts, a ghost frag gets its ghost piece back.
+    // Walks p's cells in vertex form, deleting p's busy entry of each frag;
+    // with ghosts, a ghost frag left without a piece gets its ghost piece back.
     void RemoveCells(int p, bool restoreGhosts);
     void RestoreGhost(int f);
 

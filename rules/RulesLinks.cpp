@@ -82,7 +82,7 @@ void TQorGameRules::SpreadLink(int f, int link)
             continue;
         // Every entry of the frag (a piece being put on a ghost frag gives it
         // two) joins the link.
-        for (size_t i = own; i < Level.FragsBusy.size(); ++i)
+        for (size_t i = own; i < Level.Links.size(); ++i)
             if (Level.FragsBusy[i] == g)
                 Level.Links[i] = link;
         SpreadVisited.push_back(g);
@@ -149,7 +149,7 @@ bool TQorGameRules::IsBombPending() const
             if (!Board.HasConnector(point.Border, c.MyBorder))
                 continue;
             const int busy = BusyIndex(c.Neighbour);
-            if (busy >= 0 && Level.Links[busy] == 1) {
+            if (busy >= 0 && busy < static_cast<int>(Level.Links.size()) && Level.Links[busy] == 1) {
                 if (isPieceBombAt(point.Frag))
                     return true;
                 done[k] = true;
@@ -184,21 +184,21 @@ void TQorGameRules::CollectLinkedNeighbours(int f, TIntegers& list) const
 
 bool TQorGameRules::DeleteBusyEntryOf(int f, int p)
 {
-    // The entry of this piece; a frag that holds a ghost and the piece being
-    // put on it has two entries, and only the piece's own may go.
+    // The entry of this piece: a frag that holds a ghost and the piece being
+    // put on it has two entries, and only the piece's own may go. An entry of
+    // another piece is never taken instead, so that piece keeps all its cells.
     int at = -1;
-    for (size_t i = 0; i < Level.FragsBusy.size(); ++i) {
+    bool busy = false;
+    for (size_t i = 0; i < Level.FragsBusy.size() && at < 0; ++i) {
         if (Level.FragsBusy[i] != f)
             continue;
-        if (at < 0)
+        busy = true;
+        if (i < Level.FishArrInd.size() && Level.FishArrInd[i] == p)
             at = static_cast<int>(i);
-        if (Level.FishArrInd[i] == p) {
-            at = static_cast<int>(i);
-            break;
-        }
     }
     if (at < 0) {
-        WriteLog("Frag " + std::to_string(f) + " of piece " + std::to_string(p) + " is not busy");
+        WriteLog("Frag " + std::to_string(f) + " of piece " + std::to_string(p) +
+                 (busy ? " holds another piece" : " is not busy"));
         return false;
     }
     IntegersDelete(at, Level.FragsBusy);

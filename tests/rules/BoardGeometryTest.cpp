@@ -337,6 +337,7 @@ TEST_F(THandMadeBoardTest, BadRecordsAreLoggedAndMadeInert)
         {"tiny_connects.dat", Connect(0, 2, 1, 4).Data + Connect(0, 3, 2, 1).Data,
          "Bad connection 1: frags 0 and 2", 2, 1},
         {"tiny_connects.dat", Connect(0, 2, 1, 0).Data, "borders 2 and 0", 2, 0},
+        {"tiny_connects.dat", Connect(0, 7, 1, 4).Data, "borders 7 and 4", 2, 0},
         {"tiny_connects.dat", Connect(0, 2, 0, 4).Data, "Bad connection 0: frags 0 and 0", 2, 0},
         {"tiny_connects.dat", Connect(-1, 0, -1, 0).Data + Connect(0, 2, 1, 4).Data, "", 2, 1},
     };

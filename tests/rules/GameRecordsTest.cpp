@@ -22,6 +22,12 @@ TEST(GameRecords, StartValues)
     EXPECT_EQ(rules.Game.OfferedSkill, -1);
     EXPECT_EQ(rules.Game.PreviewSkill, -1);
     EXPECT_EQ(rules.Game.ScreenState, 0);
+    EXPECT_EQ(rules.Game.CursorTool, 0); // no tool chosen yet
+    EXPECT_EQ(rules.Game.MagicPromptType, -1);
+    EXPECT_EQ(rules.Game.FullRedrawTime, -1);
+    EXPECT_EQ(rules.Game.BackgroundRedrawTime, -1);
+    EXPECT_FALSE(rules.Level.LevComplete);
+    EXPECT_EQ(rules.Level.FirstBusyFrag, 0);
     EXPECT_EQ(rules.Level.SteckSpeed, 30);
     EXPECT_EQ(rules.Level.FishkaInOtb, -1);
     EXPECT_EQ(rules.Level.LastPutFishka, -1);

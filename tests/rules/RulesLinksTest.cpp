@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <numbers>
 
 using ::testing::ElementsAre;
@@ -91,6 +92,7 @@ TEST_F(TRulesLinksTest, NewLinkNumberSkipsNumbersInUse)
     Place("3", 40);
     EXPECT_EQ(LinkOf(40), 1);
     EXPECT_EQ(rules->Level.NewLink, 1);
+    ExpectBusyListsConsistent();
 }
 
 TEST_F(TRulesLinksTest, RecalcLinksNumbersGroupsInListOrder)
@@ -134,6 +136,7 @@ TEST_F(TRulesLinksTest, ClosedLinks)
     EXPECT_EQ(LinkOf(51), 2);
     EXPECT_TRUE(rules->IsLinkClosed(2));
     EXPECT_FALSE(rules->IsLinkClosed(1));
+    ExpectBusyListsConsistent();
 }
 
 TEST_F(TRulesLinksTest, PendingBombs)
@@ -209,6 +212,36 @@ TEST_F(TRulesLinksTest, TakingAPieceOffAGhostFragBringsTheGhostBack)
     EXPECT_TRUE(host.Log.empty());
 }
 
+TEST_F(TRulesLinksTest, TakingARefusedPieceOffAGhostFragLeavesTheGhostInPlace)
+{
+    // A placement refused after its cells went into the lists: the domino's
+    // lower cell stands on a ghost frag whose ghost entry comes first.
+    Place("3", 65);
+    const int ghost = Ghost("13", 95);
+    const int domino = Place("Domino1", 80);
+    EXPECT_THAT(rules->Level.FragsBusy, ElementsAre(65, 95, 80, 95));
+    rules->TakeFishka(domino);
+    EXPECT_THAT(rules->Level.FragsBusy, ElementsAre(65, 95));
+    EXPECT_THAT(rules->Level.FishArrInd, ElementsAre(0, ghost));
+    EXPECT_EQ(rules->Fishkas.size(), 3u); // the ghost never left, so none comes back
+    rules->Fishkas[domino].FishState = fsHeld;
+    ExpectBusyListsConsistent();
+    EXPECT_TRUE(host.Log.empty());
+}
+
+TEST_F(TRulesLinksTest, TakingAPieceNeverTakesTheCellOfAnother)
+{
+    const int there = Place("13", 80);
+    const int stray = NewPiece("13", 80, fsBoard); // over the same frag, not in the lists
+    rules->TakeFishka(stray);
+    rules->RemoveFishkaFrags(stray);
+    EXPECT_THAT(rules->Level.FragsBusy, ElementsAre(80));
+    EXPECT_THAT(rules->Level.FishArrInd, ElementsAre(there));
+    EXPECT_THAT(host.Log, ElementsAre("Frag 80 of piece 1 holds another piece", "Frag 80 of piece 1 holds another piece"));
+    rules->Fishkas[stray].FishState = fsBelt;
+    ExpectBusyListsConsistent();
+}
+
 TEST_F(TRulesLinksTest, RemovingCellsThatAreNotThereIsLogged)
 {
     const int p = Place("Domino1", 80);
@@ -228,6 +261,7 @@ TEST_F(TRulesLinksTest, RemovingCellsThatAreNotThereIsLogged)
     rules->RemoveFishkaFrags(p);
     EXPECT_TRUE(rules->Level.FragsBusy.empty());
     EXPECT_TRUE(rules->Level.Links.empty());
+    ExpectBusyListsConsistent();
 }
 
 TEST_F(TRulesLinksTest, DeletingAPieceKeepsEveryReferenceOnItsPiece)
@@ -258,6 +292,36 @@ TEST_F(TRulesLinksTest, DeletingAPieceKeepsEveryReferenceOnItsPiece)
 
     rules->DeleteFishka(8);
     EXPECT_EQ(rules->Fishkas.size(), 8u);
+}
+
+TEST_F(TRulesLinksTest, DeletingAPieceClearsEveryReferenceToIt)
+{
+    // Each reference names the deleted piece 2 in turn; pieces 0, 1 and 3 stay.
+    struct TCase {
+        const char* What;
+        std::function<int32_t&(TQorGameRules&)> Ref;
+    };
+    const TCase cases[] = {
+        {"held", [](TQorGameRules& r) -> int32_t& { return r.FishkaUnderCursor; }},
+        {"hovered", [](TQorGameRules& r) -> int32_t& { return r.HoverFishka; }},
+        {"last put", [](TQorGameRules& r) -> int32_t& { return r.Level.LastPutFishka; }},
+        {"drop section", [](TQorGameRules& r) -> int32_t& { return r.Level.FishkaInOtb; }},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        for (int i = 0; i < 4; ++i)
+            rules->Fishkas.emplace_back();
+        rules->Fishkas[2].BonusEffect = host.MakePieceEffect({});
+        rules->Fishkas[2].SmoulderEffect = host.MakePieceEffect({});
+        rules->Steck = {3, 2, 0};
+        c.Ref(*rules) = 2;
+        const int live = FakeLiveEffects();
+        rules->DeleteFishka(2);
+        EXPECT_EQ(c.Ref(*rules), -1) << c.What;
+        EXPECT_THAT(rules->Steck, ElementsAre(2, 0)) << c.What;
+        EXPECT_EQ(rules->Fishkas.size(), 3u);
+        EXPECT_EQ(FakeLiveEffects(), live - 2) << "the piece's effects are freed";
+    }
 }
 
 // Pieces put where they fit and cover an open end, taken back, hammered and
