@@ -395,6 +395,9 @@ TEST_F(SdlXvfbTest, PostedMessageWakesAWaitingLoop)
     Start(320, 240);
     if (IsSkipped())
         return;
+    // The clock starts far from 0, whenever the program started.
+    EXPECT_GE(platform->GetTickCount(), ClockStartTicks);
+    EXPECT_LT(platform->GetTickCount(), ClockStartTicks + 60000);
     std::thread poster([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         platform->PostUserMessage(WM_USER + 200);
