@@ -388,11 +388,12 @@ public:
                 return;
             FProgressRenderer = SDL_CreateRenderer(FProgressWindow, -1, SDL_RENDERER_SOFTWARE);
         }
-        // No font exists yet: the window title carries the text.
+        // No font exists yet: the window title carries both lines of text.
         std::string title = info.Caption;
-        const std::string& line = info.Line2.empty() ? info.Line1 : info.Line2;
-        if (!line.empty())
-            title += " - " + line;
+        for (const std::string* line : {&info.Line1, &info.Line2}) {
+            if (!line->empty())
+                title += " - " + *line;
+        }
         SDL_SetWindowTitle(FProgressWindow, title.c_str());
         if (FProgressRenderer) {
             int percent = std::clamp(info.Percent, 0, 100);

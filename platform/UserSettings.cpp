@@ -34,7 +34,11 @@ void TUserSettings::WriteString(const std::string& key, const std::string& value
     std::filesystem::path folder = std::filesystem::path(FIni.Path()).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
-    FIni.WriteString(key, valueName, value);
+    // INI values lose surrounding blanks and one pair of quotes when read:
+    // such a value is stored quoted, so that it reads back unchanged.
+    auto lost = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+    bool quote = !value.empty() && (lost(value.front()) || lost(value.back()));
+    FIni.WriteString(key, valueName, quote ? "\"" + value + "\"" : value);
 }
 
 void TUserSettings::CreateKey(const std::string& key)

@@ -19,7 +19,8 @@ public:
     // The value's text into Value; false, Value unchanged, when the key or
     // the value is missing.
     bool ReadString(const std::string& key, const std::string& valueName, std::string& value) const;
-    // Creates the key when missing and sets the value. Throws
+    // Creates the key when missing and sets the value; it reads back exactly
+    // as written, blanks and quotes at its ends included. Throws
     // StandardException when the store cannot be written.
     void WriteString(const std::string& key, const std::string& valueName, const std::string& value);
     // Creates the key when missing.

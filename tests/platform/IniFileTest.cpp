@@ -152,6 +152,18 @@ TEST_F(IniFileTest, UserSettingsStoreRoundTrip)
     TUserSettings again(store);
     EXPECT_TRUE(again.ReadString(key, "LangStr", value));
     EXPECT_EQ(value, "deu");
+
+    // Values come back exactly, also those an INI reader would trim or
+    // unquote.
+    for (const std::string& exact : {std::string(""), std::string("  padded "), std::string("\"quoted\""),
+                                     std::string("'single'"), std::string("a\""), std::string("\tx"),
+                                     std::string("http://example.org/a b")}) {
+        settings.WriteString(key, "Logo", exact);
+        EXPECT_TRUE(again.ReadString(key, "Logo", value));
+        EXPECT_EQ(value, exact);
+    }
+    EXPECT_TRUE(again.ReadString(key, "LangStr", value));
+    EXPECT_EQ(value, "deu");
 }
 
 TEST_F(IniFileTest, UserSettingsPathFollowsTheConfigFolderUnlessSet)

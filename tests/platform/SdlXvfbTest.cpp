@@ -152,6 +152,21 @@ protected:
         platform = CreateSdlPlatform(err);
         ASSERT_NE(platform, nullptr) << err;
     }
+    // The window (or full screen) of Style on a 1024 x 768 server, showing
+    // a black picture, ready for input from xdotool; skips without xdotool.
+    void StartForInput(const TWindowStyle& style)
+    {
+        Start(1024, 768);
+        if (IsSkipped())
+            return;
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        std::string err;
+        ASSERT_TRUE(platform->ApplyWindowStyle(style, err)) << err;
+        ASSERT_TRUE(platform->InitDisplay({style.FullScreen, 800, 600, 32}, err)) << err;
+        ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+        Settle(*platform, 300);
+    }
     void TearDown() override { platform.reset(); }
     std::unique_ptr<TXvfb> server;
     std::unique_ptr<TPlatform> platform;
@@ -298,16 +313,9 @@ const TPlatformEvent* Find(const std::vector<TPlatformEvent>& events, TEventKind
 
 TEST_F(SdlXvfbTest, MouseAndKeysArriveInPictureCoordinatesAndKeyCodes)
 {
-    Start(1024, 768);
-    if (IsSkipped())
+    StartForInput({true, 0, 0, 800, 600});
+    if (IsSkipped() || HasFatalFailure())
         return;
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
-    std::string err;
-    ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
-    ASSERT_TRUE(platform->InitDisplay({true, 800, 600, 32}, err)) << err;
-    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
-    Settle(*platform, 300);
 
     // The 800 x 600 picture fills the 1024 x 768 screen: screen (640, 384)
     // is picture (500, 300).
@@ -349,4 +357,88 @@ TEST_F(SdlXvfbTest, MouseAndKeysArriveInPictureCoordinatesAndKeyCodes)
         {TEventKind::KeyDown, VK_CONTROL}, {TEventKind::KeyDown, 'C'}, {TEventKind::KeyPress, 3},
         {TEventKind::KeyDown, 'X'},        {TEventKind::KeyPress, 'x'}};
     EXPECT_EQ(keys, expected);
+}
+
+TEST_F(SdlXvfbTest, DraggingOutsideTheWindowKeepsMovesComing)
+{
+    StartForInput({false, 100, 80, 800, 600});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TRect client = platform->ClientScreenRect();
+
+    // Pressed inside, moved past the right and bottom edges, then past the
+    // left and top ones, released outside.
+    std::string inside = std::to_string(client.Left + 200) + " " + std::to_string(client.Top + 200);
+    std::string farOut = std::to_string(client.Left + 900) + " " + std::to_string(client.Top + 650);
+    std::string before = std::to_string(client.Left - 50) + " " + std::to_string(client.Top - 30);
+    ASSERT_TRUE(XInput(server->Display(), "mousemove " + inside + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                                              farOut + " sleep 0.1 mousemove " + before + " sleep 0.1 mouseup 1"));
+    auto events = Collect(*platform, TEventKind::MouseUp, 1);
+    bool right = false, left = false;
+    for (const TPlatformEvent& e : events) {
+        if (e.Kind != TEventKind::MouseMove || !(e.Shift & ssLeft))
+            continue;
+        right = right || (e.X == 900 && e.Y == 650);
+        left = left || (e.X == -50 && e.Y == -30);
+    }
+    EXPECT_TRUE(right) << "no move beyond the right and bottom edges";
+    EXPECT_TRUE(left) << "no move beyond the left and top edges";
+    const TPlatformEvent* up = Find(events, TEventKind::MouseUp);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->X, -50);
+    EXPECT_EQ(up->Y, -30);
+    EXPECT_EQ(up->Shift & ssLeft, 0);
+}
+
+TEST_F(SdlXvfbTest, PostedMessageWakesAWaitingLoop)
+{
+    Start(320, 240);
+    if (IsSkipped())
+        return;
+    // The clock starts far from 0, whenever the program started.
+    EXPECT_GE(platform->GetTickCount(), ClockStartTicks);
+    EXPECT_LT(platform->GetTickCount(), ClockStartTicks + 60000);
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform->PostUserMessage(WM_USER + 200);
+    });
+    // An inactive loop sleeps until the message comes.
+    std::vector<TPlatformEvent> got;
+    auto start = std::chrono::steady_clock::now();
+    while (got.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        RunLoopPass(*platform, [&](const TPlatformEvent& e) { got.push_back(e); }, nullptr, 10000);
+    poster.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Kind, TEventKind::User);
+    EXPECT_EQ(got[0].Message, 1224u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(SdlXvfbTest, ProgressWindowShowsItsBar)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    // The bar is the only navy blue on the screen; its inside is 316 x 16.
+    auto barPixels = [this] {
+        TShot shot;
+        EXPECT_TRUE(TakeScreenshot(server->Display(), shot));
+        return std::count(shot.Pixels.begin(), shot.Pixels.end(), 0x000080u);
+    };
+    platform->ShowProgress({"Vellomir 2 (0%)", "Installing game graphics ...", "", 0});
+    Settle(*platform, 200);
+    platform->ShowProgress({"Vellomir 2 (50%)", "Installing game graphics ...", "Title.png", 50});
+    Settle(*platform, 200);
+    EXPECT_EQ(barPixels(), 158 * 16);
+    // Without a font, the title carries the caption and both lines.
+    if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
+        EXPECT_TRUE(XInput(server->Display(), "search --name '^Vellomir 2 [(]50%[)] - Installing game graphics "
+                                              "[.][.][.] - Title[.]png$'"));
+    }
+    platform->ShowProgress({"Vellomir 2 (100%)", "Installing game graphics ...", "Sea.png", 100});
+    Settle(*platform, 200);
+    EXPECT_EQ(barPixels(), 316 * 16);
+    platform->HideProgress();
+    Settle(*platform, 200);
+    EXPECT_EQ(barPixels(), 0);
 }
