@@ -451,9 +451,15 @@ void TQorMorph::ApplyByKind(int32_t kind, const TQorVector& value, int32_t param
             TimeShift = TimeToUInt32(double(value.x) * 1000);
         break;
     case pkFuncParam:
-        // An index that a copy left without its function is skipped.
-        if (TQorMorphFunc* f = GetFunc(funcIndex))
-            f->SetParam(paramIndex, value);
+        // An index that a copy left without its function is skipped, and so
+        // is a parameter the function refuses while the effect runs: a path
+        // node that the path does not have (yet).
+        if (TQorMorphFunc* f = GetFunc(funcIndex)) {
+            try {
+                f->SetParam(paramIndex, value);
+            } catch (const StandardException&) {
+            }
+        }
         break;
     default: break;
     }

@@ -142,7 +142,8 @@ public:
     int32_t FindDynamicParam(int32_t kind, int32_t funcIndex, int32_t paramIndex) const;
     // A binding index (0 or more), or a code: -1 Position, -2 Rotation,
     // -3 Scale, -4 StartTime (seconds), -5 the function parameter named by the
-    // two indexes.
+    // two indexes. A function parameter that the function refuses (a path
+    // node the path does not have) is skipped.
     void ApplyProperty(int32_t bindingOrCode, const TQorVector& value, int32_t paramIndex, int32_t funcIndex);
 
     bool Assign(const TQorBaseObject* source) override;

@@ -36,7 +36,13 @@ void AddPropertyValue(TQorMorph& morph, int32_t kind, int32_t paramIndex, int32_
         return;
     }
     const TQorVector v = StrToVect(text);
-    if (VectSqrLength(v, morph.Dim) > 1e-12f)
+    if (VectSqrLength(v, morph.Dim) <= 1e-12f)
+        return;
+    // A constant for a parameter the function refuses is an error of the
+    // description; while running, such parameters are skipped.
+    if (kind == pkFuncParam)
+        morph.GetFunc(funcIndex)->SetParam(paramIndex, v);
+    else
         morph.ApplyProperty(-1 - kind, v, paramIndex, funcIndex);
 }
 

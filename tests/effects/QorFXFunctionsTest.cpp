@@ -41,6 +41,9 @@ TEST(QorFXFunctions, FormulaTable)
         {"+sin(t*4)*cos(t)-2", 1, 4, 0, 1, HalfPi, 0, 0, 0, -2, false, true},
         {"sin(cos(t))", 1, 0, 0, 0, 0, 1, 1, HalfPi, 0, true, false},
         {"sin(t)\r\n\t+3", 1, 1, 0, 0, 0, 0, 0, 0, 3, false, false},
+        // A factor written against the "t" without "*" is still the factor.
+        {"sin(2t)", 1, 2, 0, 0, 0, 0, 0, 0, 0, false, false},
+        {"sin(t)", 1, 1, 0, 0, 0, 0, 0, 0, 0, false, false},
     };
     for (const Case& c : cases) {
         const TQorPeriodicAxis r = ParsePeriodicFormula(c.formula);

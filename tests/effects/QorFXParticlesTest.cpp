@@ -495,3 +495,37 @@ TEST(QorFXParticles, InitMorphOrderAndLimits)
               }),
               "[TQorParticleTemplate.AddParamTypeByTag]: <Parameter> tag \"Size\" has more than 1024 init morphs");
 }
+
+TEST(QorFXParticles, PathNodesThePathLacksAreSkippedWhileRunning)
+{
+    // Node 5 of a two-node path: a range drawn at each birth and a link read
+    // at each update both name it. Running the effect skips it; a constant,
+    // applied while the description is read, is a description error.
+    const char* morphs = R"(
+        <Morph Name="Drift" Dim="2"><Functions><Function Name="Spot"/></Functions></Morph>
+        <Morph Name="Ranged" Dim="2"><Functions><Function Name="Path" Clone="true"/></Functions>
+            <Properties><Property Name="Path.P[5]">(0,0)..(10,10)</Property><Property Name="Path.P[-1]">(0,0)..(1,1)</Property></Properties></Morph>
+        <Morph Name="Linked" Dim="2"><Functions><Function Name="Path" Clone="true"/></Functions>
+            <Properties><Property Name="Path.P[5]">Drift</Property><Property Name="Path.P[2]">Drift</Property></Properties></Morph>)";
+    Running r(Describe(LineFunctions, morphs, R"(
+        <Particle Name="A"><Parameter Name="Position" Dim="2" Morph="Ranged" ClonedMorph="true"/></Particle>
+        <Particle Name="B"><Parameter Name="Position" Dim="2" Morph="Linked" ClonedMorph="true"><InitMorphs>
+            <InitMorph Name="Linked"><Property Name="Path.P[7]">(1,1)..(2,2)</Property></InitMorph></InitMorphs></Parameter></Particle>)",
+                       System("<InitParticles>2</InitParticles>", "A", "SA") +
+                           System("<InitParticles>2</InitParticles>", "B", "SB")));
+    ASSERT_EQ(r.System(0).ParticleCount(), 2);
+    ASSERT_EQ(r.System(1).ParticleCount(), 2);
+    EXPECT_NO_THROW(r.Effect.Update(11000));
+    EXPECT_NEAR(r.System(0).GetParticle(0)->GetPosition().x, 1000, Eps);
+    // The link to the node that exists still moves it: the path now ends at
+    // Drift's value (0,0), so the particle stays at the start.
+    EXPECT_NEAR(r.System(1).GetParticle(0)->GetPosition().x, 0, Eps);
+
+    TQorParticleEffect bad;
+    EXPECT_EQ(ErrorOf([&] {
+                  Load(bad, Describe(LineFunctions, R"(<Morph Name="M" Dim="2"><Functions><Function Name="Path"/></Functions>
+                      <Properties><Property Name="Path.P[5]">(3,3)</Property></Properties></Morph>)",
+                                     "", ""));
+              }),
+              "[TQorMorpFunc.SetParam]: Invalid TQorPiecewiseFunc function \"Path\" parameter index 5");
+}
