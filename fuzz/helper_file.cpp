@@ -19,6 +19,7 @@ public:
     TRects Rects;
 
     uint32_t FrameTime() const override { return 1000; }
+    uint32_t PrevFrameTime() const override { return 980; }
     TRects& RedrawRects() override { return Rects; }
     void WriteLog(const std::string&) override {}
     bool ReadResource(const std::string&, TMemoryStream& out) override
@@ -54,6 +55,14 @@ public:
     void CreatePathEffect(const TEffectRequest&, const std::string&, const std::string&) override {}
     TOwnedEffect MakePieceEffect(const TPieceEffectRequest&) override { return NoEffect(); }
     void DrawPicture(const std::string&, const std::string&, int32_t, int32_t, int32_t, uint8_t) override {}
+    void DrawPictureRect(const std::string&, const std::string&, int32_t, int32_t, const TRect&, int32_t,
+                         uint8_t) override
+    {
+    }
+    void DrawParticleEffect(TQorParticleEffect&, const std::string&, int32_t, int32_t, TRect&,
+                            const std::optional<TRect>&) override
+    {
+    }
     void DrawPictureHueChanged(const std::string&, const std::string&, int32_t, int32_t, int32_t, int32_t,
                                int32_t) override
     {

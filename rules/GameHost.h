@@ -52,6 +52,8 @@ public:
 
     // The tick of the frame being made: "now" for every timer of the rules.
     virtual uint32_t FrameTime() const = 0;
+    // The tick of the frame before it.
+    virtual uint32_t PrevFrameTime() const = 0;
     // The frame's changed screen areas; the rules add rectangles or replace
     // the whole list.
     virtual TRects& RedrawRects() = 0;
@@ -112,6 +114,16 @@ public:
     // (x, y) of a surface; a tint level above 0 tints it toward tintColor.
     virtual void DrawPicture(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
                              int32_t tintColor, uint8_t tintLevel) = 0;
+    // The same draw of the rectangle source (edges included) of the picture,
+    // its top-left corner at (x, y).
+    virtual void DrawPictureRect(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                 const TRect& source, int32_t tintColor, uint8_t tintLevel) = 0;
+    // Draws every particle of a running effect with the effect's origin at
+    // (x, y), clipped to clip (edges included; none = the whole screen). box
+    // holds where the effect was drawn last time (Left -1000: never) and gets
+    // the new place; the union of both is added to the changed rectangles.
+    virtual void DrawParticleEffect(TQorParticleEffect& effect, const std::string& surface, int32_t x, int32_t y,
+                                    TRect& box, const std::optional<TRect>& clip) = 0;
     // The same draw of a scratch copy of the picture whose hue, lightness and
     // saturation (0..240 scale) are shifted by the offsets.
     virtual void DrawPictureHueChanged(const std::string& surface, const std::string& picture, int32_t x, int32_t y,

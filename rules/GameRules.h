@@ -136,6 +136,7 @@ public:
     bool DemoRecording = false;
     bool DemoPlaying = false;
     std::vector<std::string> DemoLines;
+    int32_t DemoStartTime = 0;               // tick at which recording began
 
     // Reads "hp_" + helper + ".xml" from the archive into HelperFile. A missing
     // or unreadable file is logged and keeps the previous one (false).
@@ -182,6 +183,35 @@ public:
     std::string AttackRewardPicture() const;
     std::string MagicRewardPicture() const;
 
+    // ----- the belt ----------------------------------------------------------
+    static constexpr int MaxSteckFishkas = 26;
+    static constexpr int32_t SteckLeft = 5;      // the belt's left end
+    static constexpr int32_t SteckEntryX = 799;  // where a new piece comes in
+    static constexpr int32_t SteckBaseLine = 585; // belt pieces stand on this line
+    static constexpr double SteckWeightFactor = 0.7;
+
+    // Makes a new piece at the right end of the belt: the next type of the
+    // level's sequence, else the one-cell type the board needs, else a draw by
+    // the level's weights, in which each type already on the belt counts 0.7
+    // of its weight. Nothing while the belt is stopped or full, or while its
+    // two newest pieces have not moved in yet; no piece (logged) when no type
+    // can be drawn.
+    void NewFishkaInSteck();
+    // The one-cell type that exactly fills the only frag that needs a piece,
+    // when the board stands still and no belt, held or drop-section piece
+    // has that type already.
+    bool ChooseNeededFishType(int& type);
+    // Moves the belt for the frame at now on the game clock: at most 2 whole
+    // pixels, pieces closing gaps up to BeltGap; updates the hovered piece.
+    void MoveSteck(uint32_t now);
+    // The part of MoveSteck that follows the frame's increment (SteckIncrement).
+    void ShiftSteck();
+    // Draws the belt pieces and the belt textures into a surface.
+    void DrawSteck(const std::string& surface);
+    // The picture a belt piece shows: the quest picture, the ashes of a burnt
+    // piece, or its type's picture.
+    std::string SteckPicture(int p) const;
+
     // ----- bosses ----------------------------------------------------------
     void UpdateBossVisibility();
     // The bosses' sparkles and strikes of one frame; only while the board
@@ -199,6 +229,15 @@ private:
     // with ghosts, a ghost frag left without a piece gets its ghost piece back.
     void RemoveCells(int p, bool restoreGhosts);
     void RestoreGhost(int f);
+    // The weighted draw of the belt's next type over SteckWeights; -1
+    // (logged) when no type has a weight.
+    int DrawSteckFishType();
+    // Size of the picture belt piece p shows; a missing picture is logged
+    // (once per name) and measures 0 x 0.
+    TPoint SteckPictureSize(int p);
+    // Queues the screen area of piece p's picture for redrawing.
+    void AddPieceRect(int p);
 
     IQorGameHost& m_host;
+    std::vector<std::string> m_missingSteckPictures;
 };

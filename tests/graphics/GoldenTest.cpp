@@ -1,16 +1,13 @@
 // A small frame composed with every kind of drawing, in each pixel format,
 // compared with its golden picture. QOR_UPDATE_GOLDEN=1 writes the pictures
 // afresh (look at them before committing).
+#include "GoldenImage.h"
+
 #include "graphics/CPUInfo.h"
 #include "graphics/SurfEngine.h"
 #include "platform/HeadlessPlatform.h"
 
-#include "foundation/Files.h"
-
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -20,34 +17,6 @@ struct TGolden {
     bool use555;
     uint32_t checksum; // FNV-1a of the picture's RGB bytes
 };
-
-uint32_t Checksum(const std::vector<uint8_t>& bytes)
-{
-    uint32_t h = 2166136261u;
-    for (uint8_t b : bytes)
-        h = (h ^ b) * 16777619u;
-    return h;
-}
-
-// The frame as 8-bit RGB, each field widened by repeating its high bits.
-TPngImage Capture(const TSurface& s)
-{
-    const TPixelFormat& f = s.Surface->GetPixelFormat();
-    TPngImage image;
-    image.Width = s.Width;
-    image.Height = s.Height;
-    auto widen = [](uint32_t pixel, uint32_t mask) {
-        uint32_t bits = TPixelFormat::MaskBits(mask);
-        uint32_t v = (pixel & mask) >> TPixelFormat::MaskShift(mask);
-        return uint8_t(bits >= 8 ? v : (v << (8 - bits)) | (v >> (2 * bits - 8)));
-    };
-    for (int y = 0; y < s.Height; ++y)
-        for (int x = 0; x < s.Width; ++x) {
-            uint32_t p = s.Surface->Pixel(x, y);
-            image.Rgb.insert(image.Rgb.end(), {widen(p, f.RedMask), widen(p, f.GreenMask), widen(p, f.BlueMask)});
-        }
-    return image;
-}
 
 void Compose(TSurfEngine& engine)
 {
@@ -90,7 +59,6 @@ TEST(GoldenTest, ComposedFrames)
     const TGolden goldens[] = {{"frame32.png", 32, false, 0x4A6B3EC4u},
                                  {"frame565.png", 16, false, 0x871DB144u},
                                  {"frame555.png", 16, true, 0xF63207BDu}};
-    const bool update = std::getenv("QOR_UPDATE_GOLDEN") != nullptr;
     for (const TGolden& g : goldens) {
         SCOPED_TRACE(g.file);
         THeadlessPlatform platform;
@@ -102,21 +70,7 @@ TEST(GoldenTest, ComposedFrames)
         TSurfEngine engine;
         engine.Create(&platform, platform.Primary(), 64, 48);
         Compose(engine);
-        TPngImage frame = Capture(*engine.Find("frame"));
-        std::string path = std::string(QOR_TEST_DATA) + "/graphics/golden/" + g.file;
-        if (update) {
-            std::vector<uint8_t> png;
-            ASSERT_TRUE(EncodePng(frame, png, error, 9)) << error;
-            WriteFileAtomic(path, png.data(), png.size());
-            std::printf("%s: checksum 0x%08X\n", g.file, Checksum(frame.Rgb));
-            continue;
-        }
-        std::vector<uint8_t> bytes = ReadWholeFile(path);
-        TPngImage golden;
-        ASSERT_EQ(DecodePng(bytes.data(), bytes.size(), golden, error), TCodecResult::Ok) << error;
-        ASSERT_EQ(golden.Width, frame.Width);
-        ASSERT_EQ(golden.Height, frame.Height);
-        EXPECT_EQ(Checksum(golden.Rgb), g.checksum) << "the golden picture itself changed";
-        EXPECT_TRUE(golden.Rgb == frame.Rgb) << "the frame differs from " << path;
+        ExpectGolden(CaptureSurface(*engine.Find("frame")), std::string(QOR_TEST_DATA) + "/graphics/golden/" + g.file,
+                     g.checksum);
     }
 }

@@ -32,6 +32,7 @@ inline void FakeDeleteEffect(TQorParticleEffect* effect)
 class TFakeGameHost : public IQorGameHost {
 public:
     uint32_t Now = 0;
+    uint32_t PrevNow = 0;
     TRects Rects;
     std::vector<std::string> Log;     // WriteLog lines
     std::vector<std::string> Calls;   // sounds, music, widgets, effects, as text
@@ -45,6 +46,13 @@ public:
     std::deque<double> ScriptedRandomReal;
 
     uint32_t FrameTime() const override { return Now; }
+    uint32_t PrevFrameTime() const override { return PrevNow; }
+    // The fake clock: the next frame comes ms later.
+    void Advance(uint32_t ms)
+    {
+        PrevNow = Now;
+        Now += ms;
+    }
     TRects& RedrawRects() override { return Rects; }
     void WriteLog(const std::string& text) override { Log.push_back(text); }
 
@@ -171,6 +179,26 @@ public:
     {
         Calls.push_back("Draw " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
                         (tintLevel ? " tint " + std::to_string(tintColor) + "/" + std::to_string(tintLevel) : ""));
+    }
+    void DrawPictureRect(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                         const TRect& source, int32_t tintColor, uint8_t tintLevel) override
+    {
+        Calls.push_back("DrawRect " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
+                        " from " + std::to_string(source.Left) + "," + std::to_string(source.Top) + "," +
+                        std::to_string(source.Right) + "," + std::to_string(source.Bottom) +
+                        (tintLevel ? " tint " + std::to_string(tintColor) + "/" + std::to_string(tintLevel) : ""));
+    }
+    // Effects are drawn as a box of EffectDrawSize centred on the origin.
+    TPoint EffectDrawSize{20, 20};
+    void DrawParticleEffect(TQorParticleEffect& effect, const std::string& surface, int32_t x, int32_t y, TRect& box,
+                            const std::optional<TRect>& clip) override
+    {
+        Calls.push_back("DrawEffect " + surface + " " + std::to_string(x) + "," + std::to_string(y) +
+                        (clip ? " clip " + std::to_string(clip->Left) + "," + std::to_string(clip->Top) + "," +
+                                    std::to_string(clip->Right) + "," + std::to_string(clip->Bottom)
+                              : ""));
+        box = Rect(x - EffectDrawSize.X / 2, y - EffectDrawSize.Y / 2, x + EffectDrawSize.X / 2,
+                   y + EffectDrawSize.Y / 2);
     }
     void DrawPictureHueChanged(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
                                int32_t hue, int32_t lightness, int32_t saturation) override
