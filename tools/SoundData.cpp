@@ -241,7 +241,7 @@ struct TSampleRecipe {
     void (*Draw)(TSynth&);
 };
 
-// One recipe per sample the game plays, plus the button click of the windows.
+// One recipe per sample the game plays.
 const std::vector<TSampleRecipe>& SampleRecipes()
 {
     static const std::vector<TSampleRecipe> recipes = {
@@ -321,6 +321,19 @@ const std::vector<TSampleRecipe>& SampleRecipes()
              s.Arpeggio(0, 0.08, {3, 7, 10, 15, 19, 22, 27}, 0.45, TWave::Triangle, 0.18);
              s.Noise(0.4, 0.6, 0.15, 0.1, 0.2, 0.0, 0.2);
          }},
+        // For the level files: a boss's sparkle and a background sound that a
+        // level queues to repeat.
+        {"BossSparkle.ogg", 0.7,
+         [](TSynth& s) {
+             s.Arpeggio(0, 0.045, {27, 31, 34, 39, 43}, 0.35, TWave::Bell, 0.09);
+             s.Noise(0, 0.5, 0.12, 0.02, 0.12, 0.0, 0.1);
+         }},
+        {"Wind.ogg", 2.4,
+         [](TSynth& s) {
+             s.Swell(0.0, 2.4, 1.0, 0.985).Swell(0.6, 1.5, 0.4, 0.97);
+             s.Noise(0.0, 2.4, 0.3, 0.12, 1.5, 0.93, 0.97);
+         }},
+        // The button click of the windows.
         {"Click.ogg", 0.05,
          [](TSynth& s) {
              s.Tone(0, 0.05, 2000, 1800, 0.8, TWave::Sine, 0.001, 0.008).Noise(0, 0.02, 0.4, 0.0005, 0.004, 0.0, 0.0);

@@ -15,7 +15,10 @@ struct TSoundFile {
 // The title music.
 inline constexpr char TitleMusicName[] = "sorvane.mo3";
 
-// Names of the samples, in the order MakeSampleSounds makes them.
+// Names of the samples, in the order MakeSampleSounds makes them. Besides the
+// ones the game's code plays there are samples for the data files to name:
+// "BossSparkle.ogg" (a boss's sparkle), "Wind.ogg" (a level's repeating
+// background sound) and "Click.ogg" (the windows' buttons).
 std::vector<std::string> SampleSoundNames();
 // Names of the music modules that a level may play (not the title music).
 std::vector<std::string> PlayMusicNames();

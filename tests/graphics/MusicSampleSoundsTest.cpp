@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -79,6 +80,36 @@ TEST(MusicSampleSoundsTest, EverySoundTheGamePlaysIsThere)
     for (const TSoundFile& f : Sounds())
         made.push_back(f.Name);
     EXPECT_EQ(made, listed);
+}
+
+// Every "Name.ogg" and "Name.mo3" that the game's code or its data files name
+// is made, spelt the same (the list of sounds is searched case-sensitively).
+TEST(MusicSampleSoundsTest, EverySoundTheGameNamesIsMade)
+{
+    std::set<std::string> made;
+    for (const TSoundFile& f : Sounds())
+        made.insert(f.Name);
+    const fs::path root = fs::path(QOR_TEST_DATA).parent_path();
+    const std::regex soundName(R"([A-Za-z0-9_]+\.(ogg|mo3)\b)");
+    std::map<std::string, std::string> named; // name -> a file naming it
+    for (const char* folder :
+         {"foundation", "platform", "graphics", "effects", "interface", "rules", "shell", "tools", "data"}) {
+        if (!fs::is_directory(root / folder))
+            continue;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || entry.path().stem() == "SoundData")
+                continue;
+            const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+            const std::string text(bytes.begin(), bytes.end());
+            if (text.find('\0') != std::string::npos)
+                continue; // not a text
+            for (std::sregex_iterator m(text.begin(), text.end(), soundName), end; m != end; ++m)
+                named.emplace(m->str(), fs::relative(entry.path(), root).string());
+        }
+    }
+    EXPECT_FALSE(named.empty());
+    for (const auto& [name, file] : named)
+        EXPECT_TRUE(made.count(name)) << name << " (named in " << file << ") is not made";
 }
 
 TEST(MusicSampleSoundsTest, SamplesAreShortAudibleOggVorbis)
@@ -153,6 +184,15 @@ TEST(MusicSampleSoundsTest, WrittenFilesHoldTheSounds)
     EXPECT_EQ(out.Written(), written);
     for (const TSoundFile& f : Sounds())
         EXPECT_EQ(ReadWholeFile(out.PathOf(f.Name)), f.Bytes) << f.Name;
+
+    // The builder runs them as one of its registered generators.
+    const std::vector<TDataGenerator> generators = DataGenerators();
+    const auto sounds = std::find_if(generators.begin(), generators.end(),
+                                     [](const TDataGenerator& g) { return g.Name == "Sounds"; });
+    ASSERT_NE(sounds, generators.end());
+    const TDataOutput registered((folder.parent_path() / "registered").string());
+    sounds->Generate(registered);
+    EXPECT_EQ(registered.Written(), written);
     fs::remove_all(folder.parent_path());
 }
 
@@ -184,15 +224,44 @@ TEST(MusicSampleSoundsTest, PackedSoundsLoadAndSound)
     fs::remove(file);
 }
 
+// Bytes of the file, 0 while it does not exist.
+uintmax_t SizeOf(const fs::path& File)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(File, error);
+    return error ? 0 : size;
+}
+
+// Waits until File holds at least Size bytes (at most ten seconds); returns
+// its size then.
+uintmax_t WaitForSize(const fs::path& File, uintmax_t Size)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    uintmax_t now = SizeOf(File);
+    while (now < Size && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        now = SizeOf(File);
+    }
+    return now;
+}
+
 // The same archive through the sound device: SDL's "disk" driver writes what
-// it plays to a file, in real time.
+// it plays to a file, in real time, 32-bit float stereo. Each sound plays
+// alone after a stretch of silence, and the part of the file written while it
+// plays must sound.
 TEST(MusicSampleSoundsTest, PackedSoundsAreHeardOnTheDevice)
 {
+    constexpr uintmax_t BytesPerMs = 44100 * 8 / 1000;
     const fs::path file = TempPath("device_sounds").string() + ".zxc";
     const fs::path heard = TempPath("device_heard").string() + ".raw";
     PackSounds(file);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    struct TSpan {
+        std::string Name;
+        uintmax_t From, To; // bytes of the file
+    };
+    std::vector<TSpan> spans;
     {
         TFileFolder folder = TFileFolder::Create(file.string());
         std::unique_ptr<IAudio> audio = CreateSdlAudio();
@@ -200,24 +269,35 @@ TEST(MusicSampleSoundsTest, PackedSoundsAreHeardOnTheDevice)
         TMusicList list;
         LoadMusicFromFolder(*audio, folder, list);
         ASSERT_EQ(list.size(), Sounds().size());
-        for (const TOneMusic& item : list)
-            EXPECT_NE(item.Handle, 0u) << item.Name;
-        std::string current;
-        PlayMusicItem(*audio, TitleMusicName, list, 100, 100, 0, current, 0);
-        PlayMusicItem(*audio, "PutFishka.ogg", list, 100, 100, 0, current, 0);
         audio->Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::string current;
+        for (const TOneMusic& item : list) {
+            ASSERT_NE(item.Handle, 0u) << item.Name;
+            StopAllMusic(*audio, list, true);
+            // What was mixed before the stop is out after one device buffer.
+            WaitForSize(heard, SizeOf(heard) + 60 * BytesPerMs);
+            const uintmax_t from = SizeOf(heard);
+            PlayMusicItem(*audio, item.Name, list, 100, 100, 0, current, 0);
+            const uintmax_t to = WaitForSize(heard, from + 200 * BytesPerMs);
+            ASSERT_GE(to, from + 200 * BytesPerMs) << "the device stopped writing";
+            spans.push_back({item.Name, from, to});
+        }
+        EXPECT_EQ(current, PlayMusicNames().back());
         StopAllMusic(*audio, list, true);
         while (!list.empty())
             DeleteMusic(*audio, 0, list);
-        EXPECT_EQ(current, TitleMusicName);
     }
-    // 32-bit float stereo at 44100 Hz.
     const std::vector<uint8_t> bytes = ReadWholeFile(heard.string());
-    EXPECT_GE(bytes.size(), size_t(44100 * 8 / 10)) << "less than 100 ms written";
-    std::vector<float> frames(bytes.size() / sizeof(float));
-    std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
-    EXPECT_GT(Peak(frames.data(), frames.size()), 0.1f);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    for (const TSpan& span : spans) {
+        ASSERT_LE(span.To, bytes.size()) << span.Name;
+        const size_t from = size_t(span.From) / sizeof(float), to = size_t(span.To) / sizeof(float);
+        EXPECT_GT(Peak(samples.data() + from, to - from), 0.02f) << span.Name << " is not heard";
+    }
+    // The silence between the sounds is silent.
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(Peak(samples.data(), size_t(spans.front().From) / sizeof(float)), 0.0f);
     fs::remove(file);
     fs::remove(heard);
 }
