@@ -5,6 +5,7 @@
 //
 // The jobs are the same in size and kind, not in rounding: pixman and SDL2
 // blend premultiplied colours with their own arithmetic.
+#include "bench/Comparison.h"
 #include "graphics/CPUInfo.h"
 #include "graphics/SurfEngine.h"
 #include "platform/HeadlessPlatform.h"
@@ -412,4 +413,4 @@ QOR_BENCH(BM_Clear_Ours);
 QOR_BENCH(BM_Clear_Pixman);
 QOR_BENCH(BM_Clear_SDL2);
 QOR_BENCH(BM_Clear_Memset);
-BENCHMARK_MAIN();
+QOR_BENCHMARK_MAIN()

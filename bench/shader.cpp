@@ -2,6 +2,7 @@
 // two per-pixel effects of the engine. The filter is compared with pixman's
 // 3 x 3 convolution of the same area (one kernel for the whole area, where a
 // filter has one per pixel).
+#include "bench/Comparison.h"
 #include "graphics/SurfEngine.h"
 #include "platform/HeadlessPlatform.h"
 #include "tools/ShaderData.h"
@@ -50,7 +51,7 @@ int FilterSide(int64_t index) { return index == 0 ? 64 : index == 1 ? 96 : 256; 
 } // namespace
 
 // Args: bits per pixel, filter (0 lens 64, 1 swirl 96, 2 ripple 256).
-static void BM_DrawShader(benchmark::State& state)
+static void BM_Filter_Ours(benchmark::State& state)
 {
     TBench bench(int(state.range(0)));
     const char* filter = Filters[state.range(1)];
@@ -63,7 +64,7 @@ static void BM_DrawShader(benchmark::State& state)
 }
 
 // The same area convolved by pixman with one 3 x 3 box kernel.
-static void BM_PixmanConvolution(benchmark::State& state)
+static void BM_Filter_Pixman(benchmark::State& state)
 {
     const bool is16 = state.range(0) == 16;
     const pixman_format_code_t format = is16 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8;
@@ -126,9 +127,9 @@ static void BM_AddShader(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * picture.Width * picture.Height);
 }
 
-BENCHMARK(BM_DrawShader)->ArgsProduct({{16, 32}, {0, 1, 2}});
-BENCHMARK(BM_PixmanConvolution)->ArgsProduct({{16, 32}, {0, 1, 2}});
+BENCHMARK(BM_Filter_Ours)->ArgsProduct({{16, 32}, {0, 1, 2}});
+BENCHMARK(BM_Filter_Pixman)->ArgsProduct({{16, 32}, {0, 1, 2}});
 BENCHMARK(BM_ImageHueChange)->ArgsProduct({{16, 32}, {128}, {0, 1}});
 BENCHMARK(BM_AddShader)->DenseRange(0, 2);
 
-BENCHMARK_MAIN();
+QOR_BENCHMARK_MAIN()

@@ -14,6 +14,7 @@
 // as last presented), "MemoryBufer" (the frame being composed),
 // "MemoryBuferAdd" (scratch for light and filters) and "Background" (the level
 // background).
+#include "foundation/CharsRects.h"
 #include "foundation/FileFolder.h"
 #include "foundation/SFunctions.h"
 #include "graphics/BlendKernels.h"
@@ -57,16 +58,6 @@ struct TSurface {
 };
 
 using TSurfaces = std::vector<TSurface>;
-
-// One glyph of a text batch: its rectangle in the font picture (right and
-// bottom inclusive), where its top-left corner goes, its colour and opacity.
-struct TCharRect {
-    TRect Rect;
-    int32_t X = 0;
-    int32_t Y = 0;
-    uint32_t Color = 0; // TColor $00BBGGRR
-    uint8_t Alpha = 0;
-};
 
 // Dest[i] := min(255, A[i] + B[i]) for ByteCount bytes.
 void AddPixelsSaturated(uint8_t* Dest, const uint8_t* A, const uint8_t* B, int32_t ByteCount);

@@ -62,6 +62,12 @@ void TSurfEngine::ClearRect(const std::string& dest, uint8_t value, const TRect&
     if (!lock.Locked())
         return;
     const int bytes = Layout.BytesPerPixel();
+    const size_t rowBytes = static_cast<size_t>(r.Right - r.Left) * bytes;
+    if (r.Left == 0 && rowBytes == static_cast<size_t>(lock.Pitch())) {
+        // Whole rows lie end to end: one fill.
+        std::memset(lock.Row(r.Top), value, rowBytes * (r.Bottom - r.Top));
+        return;
+    }
     for (int32_t y = r.Top; y < r.Bottom; ++y)
         std::memset(lock.Row(y) + static_cast<size_t>(r.Left) * bytes, value,
                     static_cast<size_t>(r.Right - r.Left) * bytes);

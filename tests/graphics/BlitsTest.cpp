@@ -1,6 +1,7 @@
 // The blits, fills and light: hand-computed pixel cases per format, and every
 // kernel against the reference model over random positions, clips, alphas and
 // tints.
+#include "foundation/QorException.h"
 #include "graphics/CPUInfo.h"
 #include "graphics/SurfEngine.h"
 #include "platform/HeadlessPlatform.h"
@@ -100,6 +101,36 @@ TEST_P(BlitTest, AlphaRuleCases)
         EXPECT_EQ(At("canvas", 0, 0), (r << engine.Layout.RedShift) | (g << engine.Layout.GreenShift) | r);
     }
     EXPECT_EQ(engine.Find("canvas")->Surface->LockCount(), 0);
+}
+
+// A blit that fails half way raises its own error, naming the surfaces and
+// the place after clipping, and leaves no surface locked; the glyph blit lets
+// the failure pass, also unlocked.
+TEST_P(BlitTest, AFailingBlitUnlocksItsDestination)
+{
+    Make("dst", 8, 8, 0, 0, 0);
+    Make("sprite", 4, 4, 9, 9, 9, 200);
+    TBlendKernels failing = ScalarKernels();
+    failing.Blend32 = [](const TBlendRect&, const TAlphaRule&) { throw std::runtime_error("out of order"); };
+    failing.Blend16 = [](const TBlendRect&, const TAlphaRule&, const TFields16&) {
+        throw std::runtime_error("out of order");
+    };
+    engine.Kernels = &failing;
+    std::vector<std::string> log;
+    QorLogHook oldHook = SetQorLogHook([&](const std::string& line) { log.push_back(line); });
+    try {
+        engine.DrawWithAlphaChannel("sprite", "dst", -2, 3, 128);
+        ADD_FAILURE() << "no error";
+    } catch (const QorException& e) {
+        EXPECT_STREQ(e.what(), "Exception Error in TSurfEngine.DrawWithAlphaChannel.  naSource: sprite naDest: dst "
+                               "x: 0 y: 3");
+    }
+    std::vector<TCharRect> glyph{{{0, 0, 3, 3}, 1, 1, 0xFFFFFF, 255}};
+    EXPECT_THROW(engine.ExtDraw("sprite", "dst", glyph, 1), std::runtime_error);
+    SetQorLogHook(oldHook);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(engine.Find("dst")->Surface->LockCount(), 0);
+    EXPECT_EQ(engine.Find("sprite")->Surface->LockCount(), 0);
 }
 
 TEST_P(BlitTest, SpritesAreCutAtTheEdges)

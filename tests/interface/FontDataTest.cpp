@@ -3,11 +3,14 @@
 #include "RecordingGraphic.h"
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
+#include "graphics/SurfEngine.h"
 #include "interface/QorFontEngine.h"
+#include "platform/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -144,4 +147,93 @@ TEST_F(SampleFontsTest, TextDrawsOneItemPerInkedGlyph)
     EXPECT_EQ(items.front().Rect.Bottom - items.front().Rect.Top + 1, f.Height);
     EXPECT_LT(items.back().X, 10 + f.TextWidth(text));
     EXPECT_GT(f.TextWidth(text), 50);
+}
+
+namespace {
+
+// The host's side of text: glyph batches drawn by the surface engine into one
+// surface, picture sizes from its surfaces.
+class TSurfaceGraphic : public TRecordingGraphic {
+public:
+    TSurfaceGraphic(TSurfEngine& engine, std::string target) : FEngine(engine), FTarget(std::move(target)) {}
+
+    void ExtDraw(const std::string& picture, int32_t count) override
+    {
+        FEngine.ExtDraw(picture, FTarget, *Batch, count);
+    }
+    void GetPictureSize(int32_t& width, int32_t& height, const std::string& picture) override
+    {
+        TPoint size;
+        FEngine.GetSurfaceSize(picture, size);
+        width = size.X;
+        height = size.Y;
+    }
+
+private:
+    TSurfEngine& FEngine;
+    std::string FTarget;
+};
+
+uint32_t Fnv1a(const std::vector<uint8_t>& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+// A line of each generated font drawn into a 32-bit frame, compared with its
+// golden picture. QOR_UPDATE_GOLDEN=1 writes the picture afresh (look at it
+// before committing).
+TEST_F(SampleFontsTest, GoldenLinesOfText)
+{
+    THeadlessPlatform platform;
+    std::string error;
+    ASSERT_TRUE(platform.ApplyWindowStyle(TWindowStyle{}, error)) << error;
+    platform.SetDesktopDepth(32);
+    ASSERT_TRUE(platform.InitDisplay({false, 800, 600, 32}, error)) << error;
+    TSurfEngine surfaces;
+    surfaces.Create(&platform, platform.Primary(), 800, 600);
+    for (const char* name : {"QorUnicode.png", "Artistik.png", "ArtistikDigits.png"})
+        ASSERT_TRUE(surfaces.LoadPNGFromFile(name, JoinPath(*folder, name))) << name;
+    const int32_t w = 240, h = 56;
+    ASSERT_TRUE(surfaces.CreateEmptySurface("frame", w, h));
+    surfaces.FillSurface("frame", 0x30);
+
+    TSurfaceGraphic drawn(surfaces, "frame");
+    drawn.Batch = &engine.Batch;
+    engine.Graphic = &drawn;
+    engine.FindFont("QorUnicode")->TextOut(3, 2, 0x00FFFFFF, 255, u"Gr\u00fc\u00dfe, Welt! \u4e00 (1/2)");
+    engine.FindFont("Artistik")->TextOut(3, 18, 0x0040C0FF, 220, u"Vellomir");
+    engine.FindFont("ArtistikDigits")->TextOut(110, 20, 0x0080FF80, 255, u"+1250/x");
+
+    // The frame as 8-bit RGB (byte 2 red, 1 green, 0 blue).
+    const TSurface& frame = *surfaces.Find("frame");
+    TPngImage image;
+    image.Width = w;
+    image.Height = h;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = frame.Bits + y * frame.Pitch + x * 4;
+            image.Rgb.insert(image.Rgb.end(), {p[2], p[1], p[0]});
+        }
+    const std::string path = std::string(QOR_TEST_DATA) + "/interface/golden/text32.png";
+    const uint32_t checksum = 0xEA8A0544u; // FNV-1a of the golden picture's RGB bytes
+    if (std::getenv("QOR_UPDATE_GOLDEN")) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodePng(image, png, error, 9)) << error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileAtomic(path, png.data(), png.size());
+        std::printf("text32.png: checksum 0x%08X\n", Fnv1a(image.Rgb));
+        return;
+    }
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    TPngImage golden;
+    ASSERT_EQ(DecodePng(bytes.data(), bytes.size(), golden, error), TCodecResult::Ok) << error;
+    ASSERT_EQ(golden.Width, w);
+    ASSERT_EQ(golden.Height, h);
+    EXPECT_EQ(Fnv1a(golden.Rgb), checksum) << "the golden picture itself changed";
+    EXPECT_TRUE(golden.Rgb == image.Rgb) << "the text differs from " << path;
 }
