@@ -124,13 +124,8 @@ TPngImage MakeBeltPicture(const std::string& fileName)
 
 void WriteBeltPictures(const TDataOutput& out)
 {
-    for (const std::string& name : SampleBeltFiles()) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!EncodePng(MakeBeltPicture(name), bytes, error, 9))
-            throw StandardException("Cannot encode the belt picture \"" + name + "\": " + error);
-        out.WriteBytes(name, bytes);
-    }
+    for (const std::string& name : SampleBeltFiles())
+        out.WritePicture(name, MakeBeltPicture(name));
 }
 
 QOR_DATA_GENERATOR(Belt, 20)

@@ -1,6 +1,8 @@
 #include "tools/DataGen.h"
 
 #include "foundation/Files.h"
+#include "foundation/QorException.h"
+#include "graphics/Codecs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,6 +50,15 @@ std::string TDataOutput::PathOf(const std::string& name) const
     const std::string path = JoinPath(m_folder, name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     return path;
+}
+
+void TDataOutput::WritePicture(const std::string& name, const TPngImage& image) const
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodePng(image, bytes, error, 9))
+        throw StandardException("Cannot encode the picture \"" + name + "\": " + error);
+    WriteBytes(name, bytes);
 }
 
 void TDataOutput::WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const

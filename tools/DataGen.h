@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+struct TPngImage;
+
 class TDataOutput {
 public:
     explicit TDataOutput(std::string folder);
@@ -28,6 +30,8 @@ public:
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
     // Text with every line ending turned into CR LF.
     void WriteText(const std::string& name, std::string_view text) const;
+    // A picture encoded as PNG at the smallest size.
+    void WritePicture(const std::string& name, const TPngImage& image) const;
     // Names written so far, in order.
     const std::vector<std::string>& Written() const { return m_written; }
 

@@ -115,13 +115,8 @@ TPngImage MakeSampleShader(const std::string& fileName)
 
 void WriteSampleShaders(const TDataOutput& out)
 {
-    for (const std::string& name : SampleShaderFiles()) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!EncodePng(MakeSampleShader(name), bytes, error, 9))
-            throw StandardException("Cannot encode the filter \"" + name + "\": " + error);
-        out.WriteBytes(name, bytes);
-    }
+    for (const std::string& name : SampleShaderFiles())
+        out.WritePicture(name, MakeSampleShader(name));
 }
 
 void WriteSampleShaders(const std::string& outFolder) { WriteSampleShaders(TDataOutput(outFolder)); }
