@@ -102,16 +102,16 @@ protected:
 };
 
 // An archive file of the entries (name, kind, bytes), in this order.
-struct TEntrySpec {
+struct TArchiveEntry {
     std::string Name;
     uint16_t Kind = 0;
     std::vector<uint8_t> Bytes;
 };
 
-inline void WriteArchive(const std::string& path, const std::vector<TEntrySpec>& entries)
+inline void WriteArchive(const std::string& path, const std::vector<TArchiveEntry>& entries)
 {
     TFileFolder f = TFileFolder::CreateNew(path);
-    for (const TEntrySpec& e : entries)
+    for (const TArchiveEntry& e : entries)
         f.AddFile(e.Name, e.Kind, TMemoryStream(e.Bytes));
     f.Save();
 }

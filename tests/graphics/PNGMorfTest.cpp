@@ -38,7 +38,7 @@ class TInstallTest : public TTempFolderTest {
 protected:
     // Converts the archive of the entries once (the packing direction) and
     // then back, as the game's install does.
-    TFileFolder Convert(const std::vector<TEntrySpec>& entries, const std::string& name = "src.zxc")
+    TFileFolder Convert(const std::vector<TArchiveEntry>& entries, const std::string& name = "src.zxc")
     {
         WriteArchive(Path(name), entries);
         TFileFolder src = TFileFolder::Create(Path(name));
@@ -128,7 +128,7 @@ TEST_F(TInstallTest, PackingAndUnpackingEveryKindOfEntry)
 TEST_F(TInstallTest, MissingPartnersStopTheJobNamingThem)
 {
     const std::vector<uint8_t> mask = GreyPng(2, 2, 255);
-    const std::vector<std::pair<TEntrySpec, std::string>> cases = {
+    const std::vector<std::pair<TArchiveEntry, std::string>> cases = {
         {{"f._PNG", 2, mask}, "File f._JPG does not exist!"},
         {{"g._PnG", 2, mask}, "File g._jpg does not exist!"},
         {{"h.PnG", 0, PngBytes(AlphaPicture())}, "File h.jpg does not exist!"},
@@ -148,7 +148,7 @@ TEST_F(TInstallTest, AFailedConversionIsAnErrorNamingTheEntry)
     const std::vector<uint8_t> wrongSize = GreyPng(5, 3, 9);
     const std::vector<uint8_t> greyMask = GreyPng(4, 3, 9);
 
-    const std::vector<std::pair<std::vector<TEntrySpec>, std::string>> cases = {
+    const std::vector<std::pair<std::vector<TArchiveEntry>, std::string>> cases = {
         {{{"ok.png", 0, Bytes("x")}, {"bad.PNG", 0, Bytes("not a picture")}}, "bad.PNG"},
         {{{"p.PnG", 0, Bytes("not a picture")}, {"p.jpg", 0, jpeg}}, "p.PnG"},
         {{{"q._JPG", 2, Bytes("not a jpeg")}, {"q._PNG", 2, greyMask}}, "q._PNG"},
