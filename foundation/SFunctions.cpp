@@ -160,7 +160,9 @@ static int HexDigit(char c)
     return -1;
 }
 
-int32_t TextToInt(const std::string& text)
+// TextToInt's reading; whole tells whether the text is wholly one number in
+// range.
+static int32_t ReadInt(const std::string& text, bool& isWhole)
 {
     size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ')
@@ -192,7 +194,8 @@ int32_t TextToInt(const std::string& text)
         value = value * base + d;
         ++digits;
     }
-    if (whole && digits > 0) {
+    isWhole = whole && digits > 0;
+    if (isWhole) {
         int64_t v = negative ? -value : value;
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
     }
@@ -201,6 +204,19 @@ int32_t TextToInt(const std::string& text)
     if (base == 10 && value > 2147483647ll)
         value /= 10;
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+int32_t TextToInt(const std::string& text)
+{
+    bool whole = false;
+    return ReadInt(text, whole);
+}
+
+bool TryTextToInt(const std::string& text, int32_t& value)
+{
+    bool whole = false;
+    value = ReadInt(text, whole);
+    return whole;
 }
 
 double TextToFloat(const std::string& text)

@@ -60,6 +60,8 @@ int WeightedRandom(const TIntegers& weights);
 std::string TextBetween(const std::string& text, const std::string& openDelim, const std::string& closeDelim);
 std::string GetQuotedValue(const std::string& line, const std::string& key);
 int32_t TextToInt(const std::string& text);
+// TextToInt's value; true only when the whole text is one number in range.
+bool TryTextToInt(const std::string& text, int32_t& value);
 double TextToFloat(const std::string& text);
 std::string BoolToText(bool b);
 

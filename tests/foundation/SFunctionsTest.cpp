@@ -137,14 +137,20 @@ TEST(TextHelpers, TextToInt)
     struct Case {
         const char* text;
         int32_t value;
+        bool whole;
     } cases[] = {
-        {" $1F", 31},     {"0x10", 16},     {"x1f", 31},       {"-$10", -16},   {"-5a", 5},
-        {"-7", -7},       {"+5", 5},        {"12px", 12},      {"abc", 0},      {"", 0},
-        {"2147483647", 2147483647},         {"-2147483648", -2147483647 - 1},   {"2147483648", 214748364},
-        {"$FFFFFFFF", -1}, {"\t5", 0},      {"5 ", 5},         {"0x", 0},       {"$", 0},
+        {" $1F", 31, true},  {"0x10", 16, true},   {"x1f", 31, true},     {"-$10", -16, true}, {"-5a", 5, false},
+        {"-7", -7, true},    {"+5", 5, true},      {"12px", 12, false},   {"abc", 0, false},   {"", 0, false},
+        {"2147483647", 2147483647, true},          {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", 214748364, false},          {"$FFFFFFFF", -1, true},
+        {"\t5", 0, false},  {"5 ", 5, false},      {"0x", 0, false},      {"$", 0, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
+        int32_t value = 99;
+        EXPECT_EQ(TryTextToInt(c.text, value), c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
 }
 
 TEST(TextHelpers, TextToFloatAndBool)

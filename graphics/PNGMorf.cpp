@@ -1,0 +1,173 @@
+// The graphics install: packed archive to working copy and back.
+#include "graphics/PNGMorf.h"
+
+#include "foundation/Files.h"
+#include "foundation/QorException.h"
+#include "graphics/JpegPNG.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// Entries whose name has no '.' have an empty extension.
+void SplitName(const std::string& name, std::string& base, std::string& extension)
+{
+    const size_t dot = name.find('.');
+    base = name.substr(0, dot);
+    extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// The entry's bytes at position 0, read from the archive's file unless the
+// entry was added in memory.
+TMemoryStream& ReadEntry(TFileFolder& folder, int index)
+{
+    TMemFile& file = folder.Files(index);
+    if (file.State != ffAdded)
+        folder.LoadFile(folder.Dir(index).Name);
+    file.Stream.Seek(0);
+    return file.Stream;
+}
+
+// The partner entry of that name, which must exist; its index goes to read.
+TMemoryStream& ReadPartner(TFileFolder& folder, const std::string& name, std::vector<int>& read)
+{
+    const int index = folder.IndexOf(name);
+    if (index < 0)
+        throw StandardException("File " + name + " does not exist!");
+    read.push_back(index);
+    return ReadEntry(folder, index);
+}
+
+[[noreturn]] void ConversionFailed(const std::string& name)
+{
+    throw StandardException("Can not convert file " + name + "!");
+}
+
+} // namespace
+
+std::string ProgressPercentText(double percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", percent);
+    std::string out = text;
+    for (char& c : out)
+        if (c == ',')
+            c = '.'; // whatever the C locale says
+    return out;
+}
+
+TPNGMorf::TPNGMorf(int32_t quality) : Quality(quality < 0 ? 0 : quality > 100 ? 100 : quality) {}
+
+void TPNGMorf::Progress(int64_t done, int64_t total, const std::string& name) const
+{
+    if (!OnProgress)
+        return;
+    const double percent = static_cast<double>(done) * 100 / static_cast<double>(total);
+    OnProgress("Done: " + ProgressPercentText(percent) + "% ( " + name + ")", static_cast<int32_t>(percent));
+}
+
+void TPNGMorf::Execute()
+{
+    for (const std::string& job : Jobs) {
+        const std::string source = GetQuotedValue(job, "Source");
+        if (!FileExists(MapPath(source)))
+            throw StandardException("Can not find file " + source + "!");
+        const std::string dest = MapPath(GetQuotedValue(job, "Dest"));
+        if (FileExists(dest))
+            continue;
+        const std::filesystem::path folder = std::filesystem::path(dest).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            std::filesystem::create_directories(folder, ec);
+            if (ec)
+                throw StandardException("Can not create folder " + folder.string() + "!");
+        }
+        ProcessJob(MapPath(source), dest);
+    }
+}
+
+void TPNGMorf::ProcessJob(const std::string& Source, const std::string& Dest)
+{
+    if (!FileExists(Source))
+        return;
+    TFileFolder src = TFileFolder::Create(Source);
+    TFileFolder dest = TFileFolder::CreateNew(Dest);
+    ConvertFolder(src, dest);
+    RunScripts(dest);
+    dest.Save();
+}
+
+void TPNGMorf::ConvertFolder(TFileFolder& Src, TFileFolder& Dest)
+{
+    const int count = Src.Count();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = Src.Dir(i).Name;
+        if (count > 1)
+            Progress(i, count - 1, name);
+        std::string base, ext;
+        SplitName(name, base, ext);
+        if (ext == "_JPG" || ext == "_jpg" || ext == "pNg")
+            continue; // read with their partners, or built again by the scripts
+
+        std::vector<int> read{i};
+        TMemoryStream& entry = ReadEntry(Src, i);
+        if (ext == "PNG") {
+            TMemoryStream jpeg, mask;
+            if (!SplitPNGStream(entry, static_cast<uint8_t>(Quality), jpeg, mask))
+                ConversionFailed(name);
+            Dest.AddFile(base + "._JPG", 2, jpeg);
+            Dest.AddFile(base + "._PNG", 2, mask);
+        } else if (ext == "PnG") {
+            TMemoryStream& colour = ReadPartner(Src, base + ".jpg", read);
+            TMemoryStream mask;
+            if (!ExtractAlphaMask(entry, mask))
+                ConversionFailed(name);
+            Dest.AddFile(base + "._PnG", 2, mask);
+            Dest.AddFile(base + "._jpg", 2, colour);
+        } else if (ext == "_PNG" || ext == "_PnG") {
+            TMemoryStream& jpeg = ReadPartner(Src, base + (ext == "_PNG" ? "._JPG" : "._jpg"), read);
+            TMemoryStream colour, merged;
+            if (!JPEGToPNGStream(jpeg, colour) || !MergeAlphaMask(colour, entry, merged))
+                ConversionFailed(name);
+            Dest.AddFile(base + (ext == "_PNG" ? ".PNG" : ".PnG"), 2, merged);
+        } else if (ext == "aim") {
+            Dest.AddFile(base + "._aim", 1, entry);
+        } else if (ext == "_aim") {
+            Dest.AddFile(base + ".aim", 1, entry);
+        } else {
+            Dest.AddFile(name, Src.Dir(i).Kind, entry);
+        }
+        // Entries of the file are read again whenever they are needed, so
+        // only the destination stays in memory.
+        for (int index : read)
+            if (Src.Files(index).State != ffAdded)
+                Src.Files(index).Stream.Clear();
+    }
+}
+
+void TPNGMorf::RunScripts(TFileFolder& Folder)
+{
+    auto isScript = [&](int i) {
+        const std::string& name = Folder.Dir(i).Name;
+        return name.size() >= 4 && name.compare(name.size() - 4, 4, ".aim") == 0;
+    };
+    // Scripts add their pictures to the folder: only the entries there now
+    // are visited.
+    const int entries = Folder.Count();
+    int scripts = 0;
+    for (int i = 0; i < entries; ++i)
+        scripts += isScript(i) ? 1 : 0;
+    if (scripts == 0)
+        return;
+    TMemoryStream canvas;
+    int done = 0;
+    for (int i = 0; i < entries; ++i) {
+        if (!isScript(i))
+            continue;
+        const std::string name = Folder.Dir(i).Name;
+        RunScript(ReadEntry(Folder, i), Folder, canvas);
+        Progress(++done, scripts, name);
+    }
+}
