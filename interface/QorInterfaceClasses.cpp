@@ -8,5 +8,8 @@ void RegisterInterfaceClasses()
     TQorClassReg& reg = QorClassReg();
     reg.Add(TQorForm::StaticClass());
     reg.Add(TQorTabForm::StaticClass());
+    reg.Add(TQorLabel::StaticClass());
+    reg.Add(TQorCheckBox::StaticClass());
+    reg.Add(TQorRadioButton::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
 }
