@@ -11,5 +11,6 @@ void RegisterInterfaceClasses()
     reg.Add(TQorLabel::StaticClass());
     reg.Add(TQorCheckBox::StaticClass());
     reg.Add(TQorRadioButton::StaticClass());
+    reg.Add(TQorEdit::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The widget classes that interface files create by class name.
+#include "interface/QorEdit.h"
 #include "interface/QorForm.h"
 #include "interface/QorLabel.h"
 #include "interface/QorWidget.h"
