@@ -8,5 +8,9 @@ void RegisterInterfaceClasses()
     TQorClassReg& reg = QorClassReg();
     reg.Add(TQorForm::StaticClass());
     reg.Add(TQorTabForm::StaticClass());
+    reg.Add(TQorLabel::StaticClass());
+    reg.Add(TQorCheckBox::StaticClass());
+    reg.Add(TQorRadioButton::StaticClass());
+    reg.Add(TQorEdit::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
 }
