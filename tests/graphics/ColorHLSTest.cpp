@@ -124,23 +124,23 @@ TEST(ColorHLSTest, HueChangeOfOneColour)
     // (200, 100, 0): H 20, L 95, S 240.
     uint8_t r = 200, g = 100, b = 0;
     HueChangeColor(r, g, b, 0, 0, -240); // no saturation: grey Round(95 x 255 / 240) = 101
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{101, 101, 101});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{101, 101, 101}));
     r = 200, g = 100, b = 0;
     HueChangeColor(r, g, b, 0, 240, 0);
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{255, 255, 255});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{255, 255, 255}));
     r = 200, g = 100, b = 0;
     HueChangeColor(r, g, b, 0, -240, 0);
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{0, 0, 0});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{0, 0, 0}));
     // Red turned by a third of the circle is green, by two thirds blue.
     r = 255, g = 0, b = 0;
     HueChangeColor(r, g, b, 80, 0, 0);
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{0, 255, 0});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{0, 255, 0}));
     r = 255, g = 0, b = 0;
     HueChangeColor(r, g, b, 160, 0, 0);
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{0, 0, 255});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{0, 0, 255}));
     // Offsets at the ends of the integer range do not overflow; the huge
     // values end at a channel's limit.
     r = 10, g = 20, b = 30;
     HueChangeColor(r, g, b, INT32_MAX, INT32_MIN, INT32_MAX);
-    EXPECT_EQ(Rgb{r, g, b}, Rgb{255, 255, 255});
+    EXPECT_EQ((Rgb{r, g, b}), (Rgb{255, 255, 255}));
 }
