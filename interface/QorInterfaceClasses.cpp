@@ -8,5 +8,7 @@ void RegisterInterfaceClasses()
     TQorClassReg& reg = QorClassReg();
     reg.Add(TQorForm::StaticClass());
     reg.Add(TQorTabForm::StaticClass());
+    reg.Add(TQorSlider::StaticClass());
+    reg.Add(TQorGrid::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
 }

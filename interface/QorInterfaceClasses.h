@@ -1,6 +1,8 @@
 #pragma once
 // The widget classes that interface files create by class name.
 #include "interface/QorForm.h"
+#include "interface/QorGrid.h"
+#include "interface/QorSlider.h"
 #include "interface/QorWidget.h"
 
 // Registers every widget class with the class registry (QorClassReg), in the
