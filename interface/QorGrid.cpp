@@ -323,6 +323,13 @@ void TQorGrid::StepDown()
         ++Position;
 }
 
+void TQorGrid::KeepInRows()
+{
+    if (Position < 0 || Position > LastSelectableRow())
+        Position = 0;
+    TopRow = std::clamp(TopRow, 0, std::max(0, DataRowCount() - VisibleRows()));
+}
+
 void TQorGrid::AfterNavigation()
 {
     if (LinkedSlider)
@@ -380,8 +387,7 @@ void TQorGrid::KeyDown(uint16_t& key, TShiftState)
         default:
             break;
         }
-        if (Position < 0 || Position > LastSelectableRow())
-            Position = 0;
+        KeepInRows();
         RunSelectionScript();
     }
     AfterNavigation();
@@ -394,6 +400,7 @@ void TQorGrid::MouseWheel(TShiftState, int32_t wheelDelta, TPoint, bool&)
             StepUp();
         else
             StepDown();
+        KeepInRows();
         RunSelectionScript();
     }
     AfterNavigation();

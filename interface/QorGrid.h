@@ -135,6 +135,9 @@ private:
     // Moves the selection one row up or down, scrolling at the view's edge.
     void StepUp();
     void StepDown();
+    // A selection outside the data rows goes back to row 0 (only possible
+    // without data rows); the view stays within the rows.
+    void KeepInRows();
     // After a key or a wheel turn: a linked slider is told, the grid
     // invalidated.
     void AfterNavigation();
