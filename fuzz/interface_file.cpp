@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Try([&] { engine.MouseDown(TMouseButton::mbLeft, ssLeft, x, y); });
         Try([&] { engine.MouseMove(ssLeft, y, x); });
         Try([&] { engine.MouseUp(TMouseButton::mbLeft, 0, x, y); });
-        uint16_t key = i % 2 ? VK_TAB : VK_RETURN;
+        static const uint16_t keys[] = {VK_RETURN, VK_TAB, VK_NEXT, VK_DOWN, VK_END, VK_TAB, VK_PRIOR, VK_HOME};
+        uint16_t key = keys[i];
         Try([&] { engine.KeyDown(key, i % 3 ? 0 : ssShift); });
         char16_t c = u'a';
         Try([&] { engine.KeyPress(c); });

@@ -12,5 +12,7 @@ void RegisterInterfaceClasses()
     reg.Add(TQorCheckBox::StaticClass());
     reg.Add(TQorRadioButton::StaticClass());
     reg.Add(TQorEdit::StaticClass());
+    reg.Add(TQorSlider::StaticClass());
+    reg.Add(TQorGrid::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
 }

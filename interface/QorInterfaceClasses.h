@@ -2,7 +2,9 @@
 // The widget classes that interface files create by class name.
 #include "interface/QorEdit.h"
 #include "interface/QorForm.h"
+#include "interface/QorGrid.h"
 #include "interface/QorLabel.h"
+#include "interface/QorSlider.h"
 #include "interface/QorWidget.h"
 
 // Registers every widget class with the class registry (QorClassReg), in the

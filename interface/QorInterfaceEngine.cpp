@@ -265,6 +265,24 @@ void TQorInterfaceEngine::MouseWheel(TShiftState shift, int32_t wheelDelta, TPoi
 // ---------------------------------------------------------------------------
 // Scripts.
 
+std::vector<std::string> SplitQuotedEntries(std::string_view text)
+{
+    std::vector<std::string> entries;
+    bool quoted = false;
+    std::string entry;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            entries.push_back(std::move(entry));
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    return entries;
+}
+
 void TQorInterfaceEngine::RunScript(const std::string& senderName, const std::string& script)
 {
     if (script.empty())
@@ -272,18 +290,8 @@ void TQorInterfaceEngine::RunScript(const std::string& senderName, const std::st
     TQorXMLTag* entry = Scripts.AddTag("Script");
     entry->AddAttribute("Sender", senderName);
     Sender = FindObject(senderName);
-    bool quoted = false;
-    std::string command;
-    for (char c : script) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == ';' && !quoted) {
-            entry->AddTagByString(command);
-            command.clear();
-        } else {
-            command += c;
-        }
-    }
+    for (const std::string& command : SplitQuotedEntries(script))
+        entry->AddTagByString(command);
 }
 
 static const std::string* Argument(const TQorXMLTag& command, const char* name)

@@ -51,6 +51,11 @@ private:
     std::vector<std::pair<std::string, std::function<void()>>> m_methods;
 };
 
+// The entries of a script or a description text, each ended by a ";" that
+// stands outside double quotes (every double quote toggles the inside state);
+// text after the last such ";" is dropped. Quotes stay in the entries.
+std::vector<std::string> SplitQuotedEntries(std::string_view text);
+
 // Calls owner's published handler named methodName (ignoring ASCII case; a
 // name longer than 255 characters is cut to 255); nothing when there is none.
 void ExecMethod(TQorMethodOwner* owner, std::string_view methodName);

@@ -16,6 +16,7 @@
 // the picture, the font or Floating changes and when the window is laid out
 // (Refresh). Until Width and Height are above 0 and the font is found, a
 // label has no lines and draws only its picture.
+#include "interface/QorTextTypes.h"
 #include "interface/QorWidget.h"
 
 #include <cstdint>
@@ -26,8 +27,6 @@
 
 class TQorFont;
 
-QOR_ENUM(TTextAlignment, taLeft, taCenter, taRight, taJustify)
-QOR_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
 QOR_ENUM(TBoxPlace, bpLeft, bpRight)
 
 // One laid-out line of a label, or one word run of a rich label.
