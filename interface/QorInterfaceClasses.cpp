@@ -9,4 +9,7 @@ void RegisterInterfaceClasses()
     reg.Add(TQorForm::StaticClass());
     reg.Add(TQorTabForm::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
+    reg.Add(TQorRichLabel::StaticClass());
+    reg.Add(TQorHint::StaticClass());
+    reg.Add(TQorMoving::StaticClass());
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The widget classes that interface files create by class name.
 #include "interface/QorForm.h"
+#include "interface/QorHint.h"
+#include "interface/QorMoving.h"
+#include "interface/QorRichLabel.h"
 #include "interface/QorWidget.h"
 
 // Registers every widget class with the class registry (QorClassReg), in the
