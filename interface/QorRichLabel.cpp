@@ -334,7 +334,7 @@ private:
         LinkLabel = -1;
     }
 
-    // W of the runs from LinkStart on: every advance but the last run's
+    // W of the runs from LineStart on: every advance but the last run's
     // blanks.
     int64_t LineWidth() const
     {
