@@ -15,4 +15,7 @@ void RegisterInterfaceClasses()
     reg.Add(TQorSlider::StaticClass());
     reg.Add(TQorGrid::StaticClass());
     reg.Add(TQorProgressBar::StaticClass());
+    reg.Add(TQorRichLabel::StaticClass());
+    reg.Add(TQorHint::StaticClass());
+    reg.Add(TQorMoving::StaticClass());
 }

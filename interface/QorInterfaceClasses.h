@@ -3,7 +3,10 @@
 #include "interface/QorEdit.h"
 #include "interface/QorForm.h"
 #include "interface/QorGrid.h"
+#include "interface/QorHint.h"
 #include "interface/QorLabel.h"
+#include "interface/QorMoving.h"
+#include "interface/QorRichLabel.h"
 #include "interface/QorSlider.h"
 #include "interface/QorWidget.h"
 
