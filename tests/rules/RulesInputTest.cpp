@@ -17,8 +17,7 @@ public:
     void SetUp() override
     {
         TSampleBoardTest::SetUp();
-        for (const TComplexFishkaType& t : rules->Board.CompFishkaTypes)
-            host.PictureSizes[t.Image] = {t.Width * 40, t.Height * 40};
+        MeasurePieces();
         rules->Level.FishkaWeights.assign(rules->Board.CompFishkaTypes.size(), 0);
         rules->Game.ScreenState = ssPlaying;
         rules->Game.CurLevel = 1;
@@ -30,15 +29,6 @@ public:
         rules->MouseY = 300;
     }
 
-    int BeltPiece(const std::string& type, int32_t x, bool burnt = false)
-    {
-        const int p = NewPiece(type, 0, fsBelt);
-        rules->Fishkas[p].x = x;
-        rules->Fishkas[p].y = 545;
-        rules->Fishkas[p].Fired = burnt;
-        rules->Steck.push_back(p);
-        return p;
-    }
 
     // Returns whether the key reached the interface engine.
     bool Key(uint16_t key, TShiftState shift = 0)

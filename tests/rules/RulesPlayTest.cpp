@@ -17,8 +17,7 @@ public:
     {
         TSampleBoardTest::SetUp();
         // Pieces measure 40 pixels a cell.
-        for (const TComplexFishkaType& t : rules->Board.CompFishkaTypes)
-            host.PictureSizes[t.Image] = {t.Width * 40, t.Height * 40};
+        MeasurePieces();
         host.PictureSizes["ashes1.png"] = {34, 12};
         host.PictureSizes["quest.png"] = {30, 30};
         rules->Level.QuestFishkaPicture = "quest.png";
@@ -60,15 +59,6 @@ public:
         host.Rects.clear();
     }
 
-    // A piece of the named type on the belt at x, standing on the belt's line.
-    int BeltPiece(const std::string& type, int32_t x)
-    {
-        const int p = NewPiece(type, 0, fsBelt);
-        rules->Fishkas[p].x = x;
-        rules->Fishkas[p].y = 585 - host.PictureSizes[rules->TypeOf(p)->Image].second;
-        rules->Steck.push_back(p);
-        return p;
-    }
 
     void FindOpenEnds()
     {
