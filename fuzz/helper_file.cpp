@@ -70,6 +70,21 @@ public:
     void ChangeCursorType(uint8_t) override {}
     void RedrawBackground() override {}
     void SaveGame(const std::string&) override {}
+    // ----- play: clicks, mouse moves, keys, the tick ----------------------------
+    void InterfaceMouseDown(TMouseButton, TShiftState, int32_t, int32_t) override {}
+    void InterfaceMouseMove(TShiftState, int32_t, int32_t) override {}
+    void InterfaceKeyDown(uint16_t&, TShiftState) override {}
+    std::string TopWindowName() override { return {}; }
+    void HideTopWindow() override {}
+    void ShowOnlyWindow(const std::string&) override {}
+    void ChangeWindowMode() override {}
+    bool DebugMode() override { return false; }
+    uint32_t TickCount() override { return 1000; }
+    void UpdateScreenEffects(uint32_t) override {}
+    void UpdateTitleEffect(uint32_t) override {}
+    bool UpdatePieceEffect(TQorParticleEffect&, uint32_t) override { return false; }
+    void SetPieceEffectPicture(TQorParticleEffect&, const std::string&, const std::string&) override {}
+    void SetPieceEffectOffset(TQorParticleEffect&, const std::string&, double, double, double) override {}
 };
 
 } // namespace

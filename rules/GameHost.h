@@ -5,6 +5,7 @@
 #include "rules/GameRecords.h"
 
 #include "foundation/SFunctions.h"
+#include "platform/Input.h"
 
 #include <cstdint>
 #include <optional>
@@ -135,4 +136,37 @@ public:
     virtual void RedrawBackground() = 0;
     // Saves the game to a file of the game folder ("saves\AutoSave.sav").
     virtual void SaveGame(const std::string& fileName) = 0;
+
+    // ----- play: clicks, mouse moves, keys, the tick ----------------------------
+    // The interface engine's share of the window's input: the topmost shown
+    // window gets mouse events before the rules and the keys the rules pass on.
+    virtual void InterfaceMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void InterfaceMouseMove(TShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void InterfaceKeyDown(uint16_t& key, TShiftState shift) = 0;
+    // The topmost shown window's name; empty when none is shown.
+    virtual std::string TopWindowName() = 0;
+    virtual void HideTopWindow() = 0;
+    // Hides every window, then shows the named one.
+    virtual void ShowOnlyWindow(const std::string& name) = 0;
+    // Switches the display between window and full screen.
+    virtual void ChangeWindowMode() = 0;
+    // Whether the options turn the debug mode on.
+    virtual bool DebugMode() = 0;
+    // The clock's tick right now, which may be later than FrameTime.
+    virtual uint32_t TickCount() = 0;
+    // Advances the running screen effects and the mouse pointer's effect to
+    // now: a finished effect, or one past its kill time, is removed, or waits
+    // for its next start when it repeats; effects whose start time has passed
+    // are started.
+    virtual void UpdateScreenEffects(uint32_t now) = 0;
+    // Advances the title screen's effect to now.
+    virtual void UpdateTitleEffect(uint32_t now) = 0;
+    // Advances an effect a piece owns to now; true when it has finished.
+    virtual bool UpdatePieceEffect(TQorParticleEffect& effect, uint32_t now) = 0;
+    // The picture that a particle system of a piece's effect shows, and the
+    // offset of its particles.
+    virtual void SetPieceEffectPicture(TQorParticleEffect& effect, const std::string& system,
+                                       const std::string& picture) = 0;
+    virtual void SetPieceEffectOffset(TQorParticleEffect& effect, const std::string& system, double x, double y,
+                                      double z) = 0;
 };

@@ -92,7 +92,11 @@ public:
     bool FragsTouchOpenEnd(const TFragsOfFishka& frags, int n) const;
     // Frags under the cells of board piece p; cells without a frag get -1.
     void GetFishkaFrags(int p, TFragsOfFishka& frags);
-    int UnderMouseFishNum(int32_t x, int32_t y);
+    // Which pieces a look-up by point considers: board pieces keep board
+    // coordinates, the others screen coordinates, so a point means one or the
+    // other.
+    enum TPieceKind { pkAny, pkOnBoard, pkOffBoard };
+    int UnderMouseFishNum(int32_t x, int32_t y, TPieceKind kind = pkAny);
     void GetFishkaHalfSize(int p, int32_t& halfWidth, int32_t& halfHeight);
 
     // ----- links, ghosts, removal -----------------------------------------
@@ -219,8 +223,72 @@ public:
     void TickBosses();
     void StartBossAction(int boss);
 
+    // ----- play: clicks, mouse moves, keys, the tick --------------------------
+    static constexpr int32_t ScrollLead = 80;   // the view stops this far above the farthest open end
+    static constexpr int32_t HighlightTime = 1000;
+    static constexpr int32_t ReturnFlightTime = 300;
+
+    // The level picture shown highlighted after a placement was refused on a
+    // blocked frag (index into Pictures), and the tick until which it shows;
+    // -1 none.
+    int32_t HighlightPicture = -1;
+    int32_t HighlightEndTime = -1;
+
+    // One mouse button press during play: take, put, drop, return, hammer,
+    // wand, tool change or turn. fromUser is false when a demo plays the click
+    // back. Failures raise QorException "Exception error in
+    // TQorGameEngine.FormMouseDown".
+    void FormMouseDown(bool fromUser, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    // Returns the held piece to the nearest gap of the belt that takes it;
+    // false (with the error sound) when none does.
+    bool PutFishkaBackInSteck();
+    // Turns the held piece to the next rotation of its type, or back to the
+    // previous one, keeps it centred on the mouse and tests its fit again.
+    void RotateHeldFishka(bool back);
+    // Points the scroll toward the farthest open end (a frag, as FindOpenEnds
+    // gives it), within the level's bounds.
+    void SetScrollTarget(int farthest);
+    void FormMouseMove(TShiftState shift, int32_t x, int32_t y);
+    // A key pressed: the keys of play, then the interface engine's.
+    void FormKeyDown(uint16_t& key, TShiftState shift);
+    // The effects of every screen state: screen effects, the pointer, the
+    // pieces' own effects (burning ends in ashes), the title.
+    void TickEffectsTimer(uint32_t now);
+    // Everything that happens by itself during play, once a frame.
+    void TickGamePlayTimer(uint32_t now);
+    void PauseGameTime();
+    void ResumeGameTime();
+
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }
+    // ----- play --------------------------------------------------------------
+    void QueueScreen(const TRect& rect);
+    void ClickLeft();
+    void ClickRight(TShiftState shift);
+    void TakeFishkaAt(int p);
+    void DropFishka();
+    void PutHeldFishka();
+    // Strikes the hammer on piece p, already taken off the board or the belt.
+    void HammerBlow(int p);
+    void UseWand();
+    // The centre of piece p's picture: board coordinates for a board piece.
+    TPoint FishkaCentre(int p);
+    void BoardPieceEffect(int p, const std::string& name, const std::string& prototype);
+    // Space and the digit keys: the belt piece at that position is taken.
+    void TakeSteckFishkaByKey(int position);
+    void ShowSkillButtonCaptions();
+    // The two piece types the Mind skill adds, on the between-level screen;
+    // not shown: the labels lose their pictures.
+    void ShowMindFishkaPictures(bool shown);
+    // Advances piece p's own effects; true when its burning has just ended
+    // and it turned to ashes.
+    bool TickFishkaEffects(int p, uint32_t now);
+    std::string AshesPicture(int p) const;
+    void ScrollStep();
+    void CheckSteckJam(int32_t now);
+    void BetweenLevelMouseMove();
+    void RefreshSkillPreview(int skill);
+    bool DebugKey(uint16_t key, TShiftState shift);
     bool ReadFile(const std::string& name, TMemoryStream& out);
     // Deletes the busy entry of frag f that holds piece p; false (logged) when
     // f is free or only holds other pieces.

@@ -268,13 +268,14 @@ private:
     {
         const TPoint centre = BeltCentre(p);
         Shot(centre, false);
+        // The piece's picture stays on its place until it breaks: the
+        // moving-picture effect follows a route that does not move.
         TEffectRequest e;
         e.Name = "Fishka";
         e.Prototype = "efMove";
         e.Picture = r.TypeOf(p)->Image;
-        e.X = centre.X;
-        e.Y = centre.Y;
-        host.CreateQorEffect(e);
+        const std::string at = "(" + std::to_string(centre.X) + "," + std::to_string(centre.Y) + ")";
+        host.CreatePathEffect(e, "FContour", "Set Linear; Set Timing 0.5; Path " + at + " " + at + "; Ending Stop;");
         HammerEffect(centre);
         r.Steck.erase(std::remove(r.Steck.begin(), r.Steck.end(), p), r.Steck.end());
         r.DeleteFishka(p);

@@ -157,7 +157,7 @@ void TQorGameRules::GetFishkaFrags(int p, TFragsOfFishka& frags)
     }
 }
 
-int TQorGameRules::UnderMouseFishNum(int32_t x, int32_t y)
+int TQorGameRules::UnderMouseFishNum(int32_t x, int32_t y, TPieceKind kind)
 {
     try {
         int result = -1;
@@ -165,6 +165,9 @@ int TQorGameRules::UnderMouseFishNum(int32_t x, int32_t y)
         for (int p = 0; p < static_cast<int>(Fishkas.size()); ++p) {
             const TFishka& piece = Fishkas[p];
             if (piece.FishState == fsGhost)
+                continue;
+            const bool onBoard = piece.FishState == fsBoard || piece.FishState == fsBonusPoint;
+            if ((kind == pkOnBoard && !onBoard) || (kind == pkOffBoard && onBoard))
                 continue;
             if (piece.Hiden && piece.FishState == fsBelt) {
                 int32_t w = 0, h = 0;

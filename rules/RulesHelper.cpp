@@ -401,6 +401,17 @@ void TQorGameRules::MakeSkillHintText(int skill)
     m_host.SetWidgetProperty("WBetweenLevel_LSkillCount", "Caption", text);
 }
 
+void TQorGameRules::ShowMindFishkaPictures(bool shown)
+{
+    for (int k = 0; k < 2; ++k) {
+        const TComplexFishkaType* type = shown ? Board.FishkaType(MindFishTypes[k]) : nullptr;
+        const std::string picture = type ? type->Image : "";
+        const std::string label = "WBetweenLevel_LMindAddFishka" + std::to_string(k + 1);
+        for (const char* property : {"Picture", "MouseOverPicture", "MouseDownPicture"})
+            m_host.SetWidgetProperty(label, property, picture);
+    }
+}
+
 void TQorGameRules::MakeBLLabels()
 {
     try {
@@ -444,13 +455,7 @@ void TQorGameRules::MakeBLLabels()
         ApplyHelperSkills(Game.Helper);
 
         const bool mind = Game.OfferedSkill == skMind;
-        for (int k = 0; k < 2; ++k) {
-            const TComplexFishkaType* type = mind ? Board.FishkaType(MindFishTypes[k]) : nullptr;
-            const std::string picture = type ? type->Image : "";
-            const std::string label = "WBetweenLevel_LMindAddFishka" + std::to_string(k + 1);
-            for (const char* property : {"Picture", "MouseOverPicture", "MouseDownPicture"})
-                m_host.SetWidgetProperty(label, property, picture);
-        }
+        ShowMindFishkaPictures(mind);
         m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Visible", mind ? "false" : "true");
 
         m_host.SetWidgetProperty("WBetweenLevel_LAttackCount", "Caption",

@@ -156,7 +156,11 @@ public:
                 return true;
         return false;
     }
-    void ShowModalWindow(const std::string& name) override { Calls.push_back("ShowModal " + name); }
+    void ShowModalWindow(const std::string& name) override
+    {
+        Calls.push_back("ShowModal " + name);
+        WindowStack.push_back(name);
+    }
     void ExecMethod(const std::string& handler) override { Calls.push_back("ExecMethod " + handler); }
     void CreatePathEffect(const TEffectRequest& request, const std::string& function,
                           const std::string& pathScript) override
@@ -210,6 +214,58 @@ public:
     void ChangeCursorType(uint8_t tool) override { Calls.push_back("Cursor " + std::to_string(tool)); }
     void RedrawBackground() override { Calls.push_back("RedrawBackground"); }
     void SaveGame(const std::string& fileName) override { Calls.push_back("SaveGame " + fileName); }
+
+    // ----- play: clicks, mouse moves, keys, the tick ----------------------------
+    std::vector<std::string> WindowStack;          // shown windows, topmost last
+    bool Debug = false;
+    uint32_t Tick = 0;                             // TickCount; 0 = the frame's tick
+    std::vector<TQorParticleEffect*> FinishedEffects; // piece effects that report their end
+
+    void InterfaceMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override
+    {
+        Calls.push_back("InterfaceMouseDown " + std::string(button == TMouseButton::mbLeft ? "left" : "right") +
+                        " " + std::to_string(shift) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void InterfaceMouseMove(TShiftState shift, int32_t x, int32_t y) override
+    {
+        Calls.push_back("InterfaceMouseMove " + std::to_string(shift) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
+    }
+    void InterfaceKeyDown(uint16_t& key, TShiftState shift) override
+    {
+        Calls.push_back("InterfaceKeyDown " + std::to_string(key) + " " + std::to_string(shift));
+    }
+    std::string TopWindowName() override { return WindowStack.empty() ? std::string() : WindowStack.back(); }
+    void HideTopWindow() override
+    {
+        Calls.push_back("HideTop");
+        if (!WindowStack.empty())
+            WindowStack.pop_back();
+    }
+    void ShowOnlyWindow(const std::string& name) override
+    {
+        Calls.push_back("ShowOnly " + name);
+        WindowStack = {name};
+    }
+    void ChangeWindowMode() override { Calls.push_back("ChangeWindowMode"); }
+    bool DebugMode() override { return Debug; }
+    uint32_t TickCount() override { return Tick ? Tick : Now; }
+    void UpdateScreenEffects(uint32_t now) override { Calls.push_back("UpdateScreenEffects " + std::to_string(now)); }
+    void UpdateTitleEffect(uint32_t now) override { Calls.push_back("UpdateTitleEffect " + std::to_string(now)); }
+    bool UpdatePieceEffect(TQorParticleEffect& effect, uint32_t now) override
+    {
+        Calls.push_back("UpdatePieceEffect " + std::to_string(now));
+        return std::find(FinishedEffects.begin(), FinishedEffects.end(), &effect) != FinishedEffects.end();
+    }
+    void SetPieceEffectPicture(TQorParticleEffect&, const std::string& system, const std::string& picture) override
+    {
+        Calls.push_back("EffectPicture " + system + " " + picture);
+    }
+    void SetPieceEffectOffset(TQorParticleEffect&, const std::string& system, double x, double y, double z) override
+    {
+        Calls.push_back("EffectOffset " + system + " " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
+                        std::to_string(int(z)));
+    }
 
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

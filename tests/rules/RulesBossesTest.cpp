@@ -223,11 +223,29 @@ TEST_F(TRulesBossesTest, BreakingBeltPiecesPrefersBonusPieces)
     EXPECT_GT(bonusHits, 950);
     EXPECT_LT(bonusHits, 1050);
 
-    // The broken piece flies off, breaks half a second later.
+    // The broken piece's picture stays on its place until it breaks half a
+    // second later: its route stands still there for those 0.5 s.
     host.Effects.clear();
     host.Calls.clear();
+    host.PathScripts.clear();
+    auto centreOf = [&](int p) {
+        int32_t w = 0, h = 0;
+        host.GetPictureSize(rules->Board.CompFishkaTypes[rules->Fishkas[p].FishType].Image, w, h);
+        return "(" + std::to_string(rules->Fishkas[p].x + w / 2) + "," + std::to_string(rules->Fishkas[p].y + h / 2) +
+               ")";
+    };
+    const std::string centres[2] = {centreOf(rules->Steck[0]), centreOf(rules->Steck[1])};
+    const int firstType = rules->Fishkas[rules->Steck[0]].FishType;
     Strike(4);
     EXPECT_THAT(EffectNames(), ElementsAre("", "Fishka", "HammerFishka"));
+    EXPECT_EQ(host.Effects[1].Prototype, "efMove");
+    EXPECT_EQ(host.Effects[1].X, 0);
+    EXPECT_EQ(host.Effects[1].Y, 0);
+    ASSERT_EQ(host.PathScripts.size(), 2u);
+    ASSERT_EQ(rules->Steck.size(), 1u);
+    const std::string& centre = centres[rules->Fishkas[rules->Steck[0]].FishType == firstType ? 1 : 0];
+    EXPECT_EQ(host.PathScripts[1],
+              "FContour Set Linear; Set Timing 0.5; Path " + centre + " " + centre + "; Ending Stop;");
     EXPECT_EQ(host.Effects[2].StartTime, 10500);
     EXPECT_THAT(host.Calls, Contains("QueueSound HammerFishka.ogg 10500 once 0 0 0"));
 

@@ -105,6 +105,22 @@ int TSampleBoardTest::Hold(const std::string& type, int f)
     return rules->FishkaUnderCursor;
 }
 
+void TSampleBoardTest::MeasurePieces()
+{
+    for (const TComplexFishkaType& t : rules->Board.CompFishkaTypes)
+        host.PictureSizes[t.Image] = {t.Width * 40, t.Height * 40};
+}
+
+int TSampleBoardTest::BeltPiece(const std::string& type, int32_t x, bool burnt)
+{
+    const int p = NewPiece(type, 0, fsBelt);
+    rules->Fishkas[p].x = x;
+    rules->Fishkas[p].y = 585 - host.PictureSizes[rules->TypeOf(p)->Image].second;
+    rules->Fishkas[p].Fired = burnt;
+    rules->Steck.push_back(p);
+    return p;
+}
+
 void TSampleBoardTest::ExpectBusyListsConsistent()
 {
     const TLevel& level = rules->Level;

@@ -34,6 +34,11 @@ public:
     // A piece of the named type held with its picture over frag f.
     int Hold(const std::string& type, int f);
 
+    // Gives every piece type's picture 40 pixels a cell.
+    void MeasurePieces();
+    // A piece of the named type on the belt at x, standing on the belt's line.
+    int BeltPiece(const std::string& type, int32_t x, bool burnt = false);
+
     // Equal lengths; every piece entry names a piece on the board whose cells
     // lie on that frag; pieces carry the link of their entries.
     void ExpectBusyListsConsistent();

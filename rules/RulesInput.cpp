@@ -1,0 +1,307 @@
+// The mouse moving and the keys: the held piece follows the mouse, the hovered
+// piece and the between-level skill preview follow it too; keys take belt
+// pieces, open the menu, and in the debug mode test the game.
+#include "rules/GameRules.h"
+
+#include "foundation/Files.h"
+#include "foundation/NumText.h"
+
+#include <algorithm>
+
+namespace {
+
+const TRect WholeScreen = {0, 0, 800, 600};
+const TRect BoardRect = {5, 5, 605, 490};
+// While the mouse is over this part of the screen the board, not the belt,
+// decides which piece is hovered.
+const TRect BoardMouseArea = {10, 0, 595, 500};
+
+constexpr int32_t OfferedColor = 0xFFFFFF;
+constexpr int32_t PlainColor = 0x7DFFFF;
+constexpr int32_t DebugScrollStep = 20;
+
+constexpr uint16_t VK_F2 = VK_F1 + 1;
+constexpr uint16_t VK_F3 = VK_F1 + 2;
+constexpr uint16_t VK_F4 = VK_F1 + 3;
+constexpr uint16_t VK_F6 = VK_F1 + 5;
+
+// Colours are written as the decimal numbers of their RGB value.
+void SetSkillButtonColor(IQorGameHost& host, int skill, int32_t color)
+{
+    const std::string button = "WBetweenLevel_L" + TQorGameRules::SkillName(skill);
+    host.SetWidgetProperty(button, "Color", std::to_string(color));
+    host.SetWidgetProperty(button, "MouseOverColor", std::to_string(color));
+}
+
+std::string CaptionOf(IQorGameHost& host, const std::string& label)
+{
+    return host.WidgetExists(label) ? host.GetWidgetProperty(label, "Caption") : std::string();
+}
+
+bool IsSkill(int skill)
+{
+    return skill >= skLuck && skill <= skDefence;
+}
+
+} // namespace
+
+void TQorGameRules::FormMouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    if (DemoPlaying)
+        return;
+    MouseX = x;
+    MouseY = y;
+    m_host.InterfaceMouseMove(shift, x, y);
+
+    if (Game.ScreenState == ssBetweenLevels) {
+        BetweenLevelMouseMove();
+        return;
+    }
+    if (Game.ScreenState != ssPlaying)
+        return;
+    // While a demo is recorded, the move is written here ("<MouseMove>").
+    const int p = FishkaUnderCursor;
+    if (p >= 0 && p < static_cast<int>(Fishkas.size())) {
+        int32_t hw = 0, hh = 0;
+        GetFishkaHalfSize(p, hw, hh);
+        Fishkas[p].x = MouseX - hw;
+        Fishkas[p].y = MouseY - hh;
+        ConflictBorder = -1;
+        const TFragsOfFishka before = HeldFishkaFrags;
+        const bool fitted = Level.HeldFits;
+        TSmallPoint anchor;
+        Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
+        if (Level.HeldFits != fitted || HeldFishkaFrags != before)
+            Game.BoardRedrawPending = true;
+        return;
+    }
+    if (Game.CursorTool == ctMagicWand) {
+        // The magic wand's preview follows the mouse here: when FragAtPoint at
+        // the wand's point differs from MagicPromptFrag, GetCapPromptFish.
+        return;
+    }
+    const int before = HoverFishka;
+    if (!PointInRect(BoardMouseArea, Point(MouseX, MouseY))) {
+        HoverFishka = UnderMouseFishNum(MouseX, MouseY, pkOffBoard);
+    } else {
+        HoverFishka = UnderMouseFishNum(MouseX, MouseY + Level.CurrentY - BoardTop - 5, pkOnBoard);
+        // With the normal cursor only the piece that may be taken back shows.
+        if (Game.CursorTool != ctHammer && HoverFishka != Level.LastPutFishka)
+            HoverFishka = -1;
+    }
+    if (HoverFishka != before) {
+        AddPieceRect(before);
+        AddPieceRect(HoverFishka);
+    }
+}
+
+void TQorGameRules::BetweenLevelMouseMove()
+{
+    auto checked = [this](int skill) {
+        return SameTextAscii(m_host.GetWidgetProperty("WBetweenLevel_RB" + SkillName(skill), "Checked"), "true");
+    };
+    const int offered = Game.OfferedSkill;
+    if (IsSkill(Game.PreviewSkill) && IsSkill(offered) && !checked(Game.PreviewSkill)) {
+        // The previewed point goes back to the offered skill.
+        --Game.SkillLevels[Game.PreviewSkill];
+        ++Game.SkillLevels[offered];
+        SetSkillButtonColor(m_host, offered, OfferedColor);
+        SetSkillButtonColor(m_host, Game.PreviewSkill, PlainColor);
+        Game.PreviewSkill = -1;
+        RefreshSkillPreview(offered);
+    }
+    if (IsSkill(offered) && Game.SkillLevels[offered] > 0) {
+        for (int n = skLuck; n <= skDefence; ++n) {
+            if (n == Game.PreviewSkill || n == offered || Game.SkillLevels[n] >= 4 || !checked(n))
+                continue;
+            Game.PreviewSkill = n;
+            ++Game.SkillLevels[n];
+            --Game.SkillLevels[offered];
+            SetSkillButtonColor(m_host, offered, PlainColor);
+            SetSkillButtonColor(m_host, n, OfferedColor);
+            RefreshSkillPreview(n);
+            break;
+        }
+    }
+    ShowSkillButtonCaptions();
+
+    const int before = Game.HoveredSkill;
+    Game.HoveredSkill = -1;
+    for (int id = skLuck; id <= skDefence && Game.HoveredSkill < 0; ++id) {
+        const TRect r = SkillRects[id];
+        const TRect shifted = Rect(r.Left - BetweenLevelShift.X, r.Top - BetweenLevelShift.Y,
+                                   r.Right - BetweenLevelShift.X, r.Bottom - BetweenLevelShift.Y);
+        if (PointInRect(shifted, Point(MouseX, MouseY)))
+            Game.HoveredSkill = id;
+    }
+    if (Game.HoveredSkill != before)
+        QueueScreen(WholeScreen);
+}
+
+void TQorGameRules::RefreshSkillPreview(int skill)
+{
+    QueueScreen(WholeScreen);
+    m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Caption",
+                             CaptionOf(m_host, "WResource_LHintSkill" + SkillName(skill)));
+    ApplyHelperSkills(Game.Helper);
+    MakeSkillHintText(skill);
+    const bool mind = skill == skMind;
+    ShowMindFishkaPictures(mind);
+    for (const char* label : {"WBetweenLevel_LMindAddFishka1", "WBetweenLevel_LMindAddFishka2"})
+        m_host.SetWidgetProperty(label, "Visible", mind ? "true" : "false");
+    m_host.SetWidgetProperty("WBetweenLevel_LAttackCount", "Caption",
+                             std::to_string(Game.AttackCount) + "/" + std::to_string(Game.MaxAttack));
+    m_host.SetWidgetProperty("WBetweenLevel_LMagicCount", "Caption",
+                             std::to_string(Game.MagicCount) + "/" + std::to_string(Game.MaxMagic));
+}
+
+void TQorGameRules::ShowSkillButtonCaptions()
+{
+    for (int id = skLuck; id <= skDefence; ++id)
+        m_host.SetWidgetProperty("WBetweenLevel_L" + SkillName(id), "Caption",
+                                 CaptionOf(m_host, "WResource_L" + SkillName(id)) + " (" +
+                                     std::to_string(Game.SkillLevels[id]) + ")");
+}
+
+void TQorGameRules::TakeSteckFishkaByKey(int position)
+{
+    if (position < 0 || position >= static_cast<int>(Steck.size()))
+        return;
+    const int p = Steck[position];
+    if (p < 0 || p >= static_cast<int>(Fishkas.size()) || Fishkas[p].Fired)
+        return;
+    Steck.erase(Steck.begin() + position);
+    FishkaUnderCursor = p;
+    Fishkas[p].FishState = fsHeld;
+    int32_t hw = 0, hh = 0;
+    GetFishkaHalfSize(p, hw, hh);
+    Fishkas[p].x = MouseX - hw;
+    Fishkas[p].y = MouseY - hh;
+    m_host.PlaySound(Fishkas[p].Hiden ? "TakeQuestFishka.ogg" : "TakeFishka.ogg");
+    ConflictBorder = -1;
+    HeldFishkaFrags.fill(-1);
+    Game.FullRedrawTime = static_cast<int32_t>(m_host.FrameTime());
+    HoverFishka = -1;
+}
+
+void TQorGameRules::FormKeyDown(uint16_t& key, TShiftState shift)
+{
+    if (DemoPlaying) {
+        // Any key stops the demo here (StopGameDemo), and does nothing else.
+        return;
+    }
+    const bool playing = Game.ScreenState == ssPlaying;
+    if (key == VK_RETURN && (shift & ssAlt)) {
+        if (playing)
+            PauseGameTime();
+        m_host.ChangeWindowMode();
+        return;
+    }
+    if (key == VK_RETURN) {
+        const std::string top = m_host.TopWindowName();
+        if (top == "WSaveGame")
+            m_host.ExecMethod("WSaveGame_BSave_MouseUp");
+        else if (top == "WLoadGame")
+            m_host.ExecMethod("WLoadGame_BLoad_MouseUp");
+    }
+
+    const bool inPlay = playing && !Level.LevComplete;
+    const bool digit = key >= '1' && key <= '9';
+    if ((key == VK_SPACE && inPlay && (Game.CurLevel >= 1 || Game.TutorialStep >= 7)) ||
+        (digit && inPlay && Game.CurLevel >= 1)) {
+        if (Game.CursorTool != ctNormal)
+            SetCursorTool(ctNormal);
+        if (FishkaUnderCursor >= 0) {
+            HoverFishka = -1;
+            return;
+        }
+        auto burnt = [this](int32_t q) { return q >= 0 && q < static_cast<int>(Fishkas.size()) && Fishkas[q].Fired; };
+        // The n-th belt piece that is not burnt; burnt pieces cannot be taken.
+        const int wanted = key == VK_SPACE ? 1 : key - '0';
+        int seen = 0;
+        for (size_t i = 0; i < Steck.size(); ++i) {
+            if (!burnt(Steck[i]) && ++seen == wanted) {
+                TakeSteckFishkaByKey(static_cast<int>(i));
+                return;
+            }
+        }
+        if (key == VK_SPACE) {
+            // Every belt piece is burnt: a new one comes at once.
+            NewFishkaInSteck();
+            Game.NextFishkaTime = SaturatingAdd(static_cast<int32_t>(m_host.FrameTime()), Level.NewFishkaPeriod);
+            if (!Steck.empty())
+                TakeSteckFishkaByKey(static_cast<int>(Steck.size()) - 1);
+        }
+        return;
+    }
+
+    if (key == VK_ESCAPE) {
+        if (inPlay) {
+            if (Game.CursorTool != ctNormal)
+                SetCursorTool(ctNormal);
+            PauseGameTime();
+            m_host.ExecMethod("WGame_BMenu_MouseUp");
+            m_host.ShowModalWindow("WGameMenu");
+        } else if (Game.ScreenState == ssFrozen && m_host.TopWindowName() == "WGameMenu") {
+            m_host.ExecMethod("WGameMenu_BResume_MouseUp");
+            m_host.HideTopWindow();
+        }
+    }
+
+    if (m_host.DebugMode() && !DebugKey(key, shift))
+        return;
+    m_host.InterfaceKeyDown(key, shift);
+}
+
+bool TQorGameRules::DebugKey(uint16_t key, TShiftState shift)
+{
+    const bool ctrl = (shift & ssCtrl) != 0;
+    if (key == VK_PRIOR || key == VK_NEXT) {
+        const int32_t step = key == VK_PRIOR ? -DebugScrollStep : DebugScrollStep;
+        Level.CurrentY += step;
+        ScrollTarget += step;
+        m_host.RedrawBackground();
+        m_host.RedrawRects().push_back(BoardRect);
+    }
+    if (key == VK_DELETE && FishkaUnderCursor >= 0 && !Level.BonusElements.empty() &&
+        !Level.BonusElements.front().Points.empty()) {
+        const int point = Level.BonusElements.front().Points.front();
+        if (point >= 0 && point < static_cast<int>(Level.BonusPoints.size()))
+            Level.BonusPoints[point].Done = true;
+        // The bonus elements are checked here, with their sounds (CheckBonusElements).
+    }
+    if (key == VK_F1 && ctrl && Game.ScreenState == ssPlaying) {
+        Level.LevComplete = true;
+        ScrollVelocity = -2;
+        AfterLEvelComplete();
+        return false;
+    }
+    if (key == VK_F2 && ctrl) {
+        Level.ShowLinkNumbers = !Level.ShowLinkNumbers;
+        m_host.RedrawBackground();
+    }
+    if (key == VK_F3) {
+        for (int id = skLuck; id <= skDefence; ++id) {
+            Game.SkillLevels[id] = static_cast<uint8_t>(m_host.Random(4) + 1);
+            Game.PrevSkillLevels[id] = static_cast<uint8_t>(m_host.Random(4) + 1);
+            Game.SkillColors[id] = static_cast<uint8_t>(m_host.Random(4));
+        }
+        QueueScreen(WholeScreen);
+        m_host.RedrawBackground();
+        ApplyHelperSkills(Game.Helper);
+        Game.PreviewSkill = -1;
+    }
+    if (key == VK_F4) {
+        Game.ScreenState = ssBetweenLevels;
+        m_host.ShowOnlyWindow("WBetweenLevel");
+        m_host.ExecMethod("WBetweenLevel_RBSkillChange_MouseUp");
+        ShowSkillButtonCaptions();
+        // With Ctrl the demo recording starts or stops here.
+    }
+    if (key == VK_F6) {
+        ++Level.CurrentCombination;
+        m_host.RedrawBackground();
+        QueueScreen(WholeScreen);
+    }
+    return true;
+}

@@ -1,0 +1,286 @@
+// What happens by itself, once a frame: effects advance and burning pieces
+// turn to ashes, the belt moves and fills, timed states end, the board
+// scrolls, bosses act, a jammed belt loses the level, weapons recharge. The
+// game clock pauses; its timers are shifted by the pause when play resumes.
+#include "rules/GameRules.h"
+
+#include "foundation/NumText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const TRect WholeScreen = {0, 0, 800, 600};
+const TRect WholeScreenInside = {0, 0, 799, 599};
+const TRect BoardRect = {5, 5, 605, 490};
+
+constexpr int32_t DropBaseLine = 488;
+constexpr int32_t NormalSteckSpeed = 30;
+constexpr int32_t BlinkPeriod = 100;
+constexpr int32_t FadeTime = 2000;
+constexpr int32_t RechargePeriod = 60000;
+constexpr int32_t SweepVelocity = 2;
+constexpr size_t JamPieces = 7;
+constexpr double LuckChance = 0.3;
+
+// Whether the timer t has passed: now is later than it.
+bool Passed(int32_t t, int32_t now)
+{
+    return now > t;
+}
+
+} // namespace
+
+std::string TQorGameRules::AshesPicture(int p) const
+{
+    const TComplexFishkaType* type = TypeOf(p);
+    return type && type->Width == 2 && type->Height == 2 ? "ashes2.png" : "ashes1.png";
+}
+
+bool TQorGameRules::TickFishkaEffects(int p, uint32_t now)
+{
+    if (p < 0 || p >= static_cast<int>(Fishkas.size()))
+        return false;
+    TFishka& piece = Fishkas[p];
+    if (piece.BonusFishka && piece.BonusEffect)
+        m_host.UpdatePieceEffect(*piece.BonusEffect, now);
+    if (!piece.SmoulderEffect || !m_host.UpdatePieceEffect(*piece.SmoulderEffect, now))
+        return false;
+    piece.SmoulderEffect.reset();
+    piece.Fired = true;
+    return true;
+}
+
+void TQorGameRules::TickEffectsTimer(uint32_t now)
+{
+    m_host.UpdateScreenEffects(now);
+
+    for (int32_t p : Steck) {
+        if (TickFishkaEffects(p, now)) {
+            int32_t w = 0, h = 0;
+            m_host.GetPictureSize(AshesPicture(p), w, h);
+            Fishkas[p].y = SteckBaseLine - h;
+        }
+    }
+
+    const int held = FishkaUnderCursor;
+    if (TickFishkaEffects(held, now)) {
+        // Ashes cannot be held: they go back to the belt, or are gone when
+        // the belt has no room.
+        if (PutFishkaBackInSteck()) {
+            int32_t w = 0, h = 0;
+            m_host.GetPictureSize(AshesPicture(held), w, h);
+            Fishkas[held].y = SteckBaseLine - h;
+        } else {
+            DeleteFishka(held);
+            FishkaUnderCursor = -1;
+        }
+    }
+
+    const int dropped = Level.FishkaInOtb;
+    if (TickFishkaEffects(dropped, now)) {
+        int32_t w = 0, h = 0;
+        m_host.GetPictureSize(AshesPicture(dropped), w, h);
+        Fishkas[dropped].y = DropBaseLine - h;
+    }
+
+    if (Game.ScreenState == ssTitle)
+        m_host.UpdateTitleEffect(now);
+}
+
+void TQorGameRules::TickGamePlayTimer(uint32_t now)
+{
+    const int32_t t = static_cast<int32_t>(now);
+    if (!DemoPlaying)
+        MoveSteck(now);
+
+    // The open-end lights pulse.
+    const int32_t pulse = RoundToInt32(std::sin(now / 250.0) * 64 + 100);
+    if (pulse != Level.LightPulse) {
+        Level.LightPulse = static_cast<uint8_t>(pulse);
+        int32_t w = 0, h = 0;
+        if (m_host.GetPictureSize("light1.png", w, h)) {
+            for (const TOpenEnd& end : Level.OpenEnds) {
+                if (!end.OnFarthestRow || !Board.FragUsable(end.Frag))
+                    continue;
+                const TPoint a = Board.AnchorPoint(end.Frag);
+                const int32_t y = std::max(0, a.Y - Level.CurrentY + BoardTop + 5);
+                m_host.RedrawRects().push_back(Rect(a.X, y, a.X + w, y + h));
+            }
+        }
+    }
+
+    if (Level.DropLocked && Passed(Level.DropUnlockTime, t)) {
+        Level.DropLocked = false;
+        m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+        m_host.DeletePartEffectByName("BrokenDrop");
+    } else {
+        m_host.SetWidgetProperty("WGame_LDropSectionCount", "Caption",
+                                 std::to_string((int64_t(Level.DropUnlockTime) - t) / 1000 + 1));
+    }
+    if (Level.FrozenScoreEnd > 0 && Passed(Level.FrozenScoreEnd, t)) {
+        Level.FrozenScoreEnd = -1;
+        m_host.DeletePartEffectByName("FrozenScore");
+        m_host.SetWidgetProperty("WGame_LScoreCount", "Visible", "true");
+    }
+    if (Game.FogEndTime > 0 && Passed(Game.FogEndTime, t)) {
+        Game.FogEndTime = -1;
+        m_host.DeletePartEffectByName("SteckFog");
+    }
+    if (Game.SpeedBoostEnd > 0 && Passed(Game.SpeedBoostEnd, t)) {
+        Game.SpeedBoostEnd = -1;
+        Level.SteckSpeed = NormalSteckSpeed;
+    }
+    if (Passed(SaturatingAdd(BlinkTime, BlinkPeriod), t)) {
+        BlinkPhase = BlinkPhase == 1 ? -1 : BlinkPhase + 1;
+        BlinkTime = SaturatingAdd(t, BlinkPeriod);
+    }
+    if (t >= Game.NextFishkaTime && !Level.LevComplete && !DemoPlaying) {
+        NewFishkaInSteck();
+        Game.NextFishkaTime = SaturatingAdd(t, Level.NewFishkaPeriod);
+    }
+    if (Game.BackgroundRedrawTime > 0 && Passed(Game.BackgroundRedrawTime, t)) {
+        m_host.RedrawBackground();
+        QueueScreen(WholeScreenInside);
+        Game.BackgroundRedrawTime = -1;
+    }
+
+    const int64_t sinceFade = int64_t(t) - Game.BoardFadeStart;
+    Level.BoardAlpha = sinceFade < 0          ? 0
+                       : sinceFade <= FadeTime ? static_cast<uint8_t>(Round(sinceFade * 255.0 / FadeTime))
+                                               : 255;
+
+    if (t >= Game.ScrollNextTime) {
+        Game.ScrollNextTime = SaturatingAdd(t, Game.ScrollStepPeriod);
+        ScrollStep();
+    }
+    if (Game.FullRedrawTime > 0 && Passed(Game.FullRedrawTime, t)) {
+        QueueScreen(WholeScreen);
+        Game.FullRedrawTime = -1;
+    }
+    TickBosses();
+    if (Game.Mode == 2)
+        CheckSteckJam(t);
+
+    if (Game.SkillLevels[skMagic] == 4 && Game.MagicCount < Game.MaxMagic && Passed(Game.MagicRechargeTime, t)) {
+        ++Game.MagicCount;
+        ShowMagicCount();
+        Game.MagicRechargeTime = SaturatingAdd(t, RechargePeriod);
+    }
+    if (Game.Helper == 1 && Game.SkillLevels[skAttack] == 4 && Game.AttackCount < Game.MaxAttack &&
+        Passed(Game.AttackRechargeTime, t)) {
+        ++Game.AttackCount;
+        ShowAttackCount();
+        Game.AttackRechargeTime = SaturatingAdd(t, RechargePeriod);
+    }
+    if (Game.SkillLevels[skLuck] == 4 && Passed(Game.LuckPerkTime, t)) {
+        if (m_host.RandomReal() < LuckChance)
+            GiveAllBonuses();
+        Game.LuckPerkTime = SaturatingAdd(t, RechargePeriod);
+    }
+}
+
+void TQorGameRules::ScrollStep()
+{
+    int32_t& y = Level.CurrentY;
+    if (Level.LevComplete) {
+        // The completed level sweeps up and down between its ends.
+        if (y - BoardTop <= Level.ScrollMinY && ScrollVelocity <= 0)
+            ScrollVelocity = SweepVelocity;
+        if (y + BoardViewHeight >= Level.ScrollMaxY && ScrollVelocity >= 0)
+            ScrollVelocity = -SweepVelocity;
+        y += ScrollVelocity;
+        QueueScreen(BoardRect);
+        // The level pictures are drawn again into "Background" here (DrawPictures).
+        return;
+    }
+    if (ScrollTarget == y)
+        return;
+    bool arrived;
+    const bool up = ScrollTarget < y;
+    if (up) {
+        if (ScrollMid <= y)
+            --ScrollVelocity;
+        else if (ScrollVelocity < 0)
+            ++ScrollVelocity;
+        y += ScrollVelocity < ScrollMinStep ? ScrollMinStep : ScrollVelocity == 0 ? -1 : ScrollVelocity;
+        arrived = y <= ScrollTarget;
+    } else {
+        if (ScrollMid >= y)
+            ++ScrollVelocity;
+        else if (ScrollVelocity >= 1)
+            --ScrollVelocity;
+        y += ScrollVelocity > ScrollMaxStep ? ScrollMaxStep : ScrollVelocity == 0 ? 1 : ScrollVelocity;
+        arrived = y >= ScrollTarget;
+    }
+    if (arrived) {
+        y = ScrollTarget;
+        ScrollMid = y;
+        ScrollVelocity = 0;
+        Level.BoardAlpha = 255;
+        if (up && Game.CurLevel == 0 && Game.TutorialStep == 5 && y < 9300) {
+            ++Game.TutorialStep;
+            // The tutorial shows its next step here (DoNexttutorialStep).
+        }
+    }
+    m_host.RedrawRects().push_back(BoardRect);
+    // The level pictures are drawn again into "Background" here (DrawPictures).
+    UpdateBossVisibility();
+}
+
+void TQorGameRules::CheckSteckJam(int32_t now)
+{
+    auto x = [this](int32_t p) { return p >= 0 && p < static_cast<int>(Fishkas.size()) ? Fishkas[p].x : 0; };
+    const size_t n = Steck.size();
+    bool jammed = false;
+    if (n >= JamPieces && x(Steck[0]) <= SteckLeft)
+        jammed = x(Steck[n - 1]) == x(Steck[n - 2]) && !Level.SteckCompacting;
+    if (jammed && !Game.SteckJammed)
+        Game.JamStart = now;
+    Game.SteckJammed = jammed;
+    if (!jammed || int64_t(now) - Game.JamStart <= Game.JamGrace || Level.LevComplete)
+        return;
+    // The belt is full: the level is lost.
+    Game.ScreenState = ssFrozen;
+    SetCursorTool(ctNormal);
+    m_host.ShowModalWindow("WGameOver");
+    m_host.PlaySound("LevelFailed.ogg");
+    m_host.ChangeMusic("sorvane.mo3", 0, 1000, 0, 5000);
+    QueueScreen(WholeScreenInside);
+}
+
+void TQorGameRules::PauseGameTime()
+{
+    if (GamePaused)
+        return;
+    Game.PauseStart = static_cast<int32_t>(m_host.TickCount());
+    GamePaused = true;
+}
+
+void TQorGameRules::ResumeGameTime()
+{
+    if (!GamePaused)
+        return;
+    const int64_t d = int64_t(static_cast<int32_t>(m_host.TickCount())) - Game.PauseStart;
+    auto shift = [d](int32_t& timer) { timer = SaturatingAdd(timer, d); };
+    if (Game.SkillLevels[skMagic] == 4 && Game.MagicCount < Game.MaxMagic)
+        shift(Game.MagicRechargeTime);
+    if (Game.Helper == 1 && Game.SkillLevels[skAttack] == 4 && Game.AttackCount < Game.MaxAttack)
+        shift(Game.AttackRechargeTime);
+    shift(Game.LuckPerkTime);
+    for (TLevelBoss& boss : Level.LevelBosses) {
+        shift(boss.NextAction);
+        shift(boss.NextSparkle);
+    }
+    if (Level.DropLocked)
+        shift(Level.DropUnlockTime);
+    if (Level.FrozenScoreEnd > 0)
+        shift(Level.FrozenScoreEnd);
+    if (Game.FogEndTime > 0)
+        shift(Game.FogEndTime);
+    if (Game.SteckJammed)
+        shift(Game.JamStart);
+    shift(Game.NextFishkaTime);
+    GamePaused = false;
+}
