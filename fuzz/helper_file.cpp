@@ -70,6 +70,11 @@ public:
     void ChangeCursorType(uint8_t) override {}
     void RedrawBackground() override {}
     void SaveGame(const std::string&) override {}
+    // level start, tutorial, hints, magic wand
+    void HideAllWindows() override {}
+    std::string TopWindowName() override { return "WGame"; }
+    void SetDebugText(const std::string&) override {}
+    std::string DebugLevelFile() override { return ""; }
 };
 
 } // namespace

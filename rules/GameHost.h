@@ -135,4 +135,14 @@ public:
     virtual void RedrawBackground() = 0;
     // Saves the game to a file of the game folder ("saves\AutoSave.sav").
     virtual void SaveGame(const std::string& fileName) = 0;
+
+    // ----- level start, tutorial, hints, magic wand ---------------------------
+    // Hides every shown window of the interface.
+    virtual void HideAllWindows() = 0;
+    // Name of the topmost shown window; empty when none is shown.
+    virtual std::string TopWindowName() = 0;
+    // The text shown after the frame rate in the window caption in debug mode.
+    virtual void SetDebugText(const std::string& text) = 0;
+    // In debug mode, the level file named on the command line; empty otherwise.
+    virtual std::string DebugLevelFile() = 0;
 };

@@ -211,6 +211,19 @@ public:
     void RedrawBackground() override { Calls.push_back("RedrawBackground"); }
     void SaveGame(const std::string& fileName) override { Calls.push_back("SaveGame " + fileName); }
 
+    // ----- level start, tutorial, hints, magic wand ---------------------------
+    std::string TopWindow;                        // what TopWindowName answers
+    std::string DebugText;
+    std::string LevelFileArgument;                // what DebugLevelFile answers
+    void HideAllWindows() override { Calls.push_back("HideAllWindows"); }
+    std::string TopWindowName() override { return TopWindow; }
+    void SetDebugText(const std::string& text) override
+    {
+        DebugText = text;
+        Calls.push_back("DebugText " + text);
+    }
+    std::string DebugLevelFile() override { return LevelFileArgument; }
+
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const
     {

@@ -105,6 +105,23 @@ int TSampleBoardTest::Hold(const std::string& type, int f)
     return rules->FishkaUnderCursor;
 }
 
+int TSampleBoardTest::OnBelt(const std::string& type, int x, int y)
+{
+    const int p = NewPiece(type, Frag(0, 0), fsBelt);
+    rules->Fishkas[p].x = x;
+    rules->Fishkas[p].y = y;
+    rules->Steck.push_back(p);
+    return p;
+}
+
+std::vector<std::string> TSampleBoardTest::EffectNames() const
+{
+    std::vector<std::string> names;
+    for (const TEffectRequest& e : host.Effects)
+        names.push_back(e.Name);
+    return names;
+}
+
 void TSampleBoardTest::ExpectBusyListsConsistent()
 {
     const TLevel& level = rules->Level;
