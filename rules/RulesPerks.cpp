@@ -125,7 +125,7 @@ int TQorGameRules::GetCapPromptFish(int32_t x, int32_t y)
         if (busy >= 0) {
             const int p = Level.FishArrInd.at(busy);
             const TComplexFishkaType* type = TypeOf(p);
-            if (!type || type->CellCount > 1 || Fishkas[p].FishType == t)
+            if (!type || type->CellCount > 1 || Fishkas[p].FishState != fsBoard || Fishkas[p].FishType == t)
                 return -1;
         }
         return t;
@@ -154,6 +154,10 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
         const int ghost = GhostIndex(f);
         const int busy = BusyIndex(f);
         if (ghost >= 0) {
+            if (ghost >= static_cast<int>(Level.GhostFishTypes.size())) {
+                WriteLog("Magic: ghost frag " + std::to_string(f) + " has no ghost type");
+                return;
+            }
             t = Level.GhostFishTypes[ghost];
             const TComplexFishkaType* ghostType = Board.FishkaType(t);
             if (t <= 0 || !ghostType || ghostType->CellCount != 1)

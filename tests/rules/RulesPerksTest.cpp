@@ -102,6 +102,23 @@ TEST_F(TRulesPerksTest, TheWandReadsTheConnectorsPointingIntoAFrag)
     EXPECT_EQ(rules->Game.MagicPromptFrag, -1);
 }
 
+TEST_F(TRulesPerksTest, AGhostFragWithoutItsTypeIsAnErrorOfThePromptAndNothingForTheWand)
+{
+    const int f = Frag(5, 5);
+    Place("2", f - 1);
+    rules->Level.GhostFragsBusy.push_back(f); // its type is missing
+    try {
+        Prompt(f);
+        ADD_FAILURE() << "no exception";
+    } catch (const QorException& e) {
+        EXPECT_STREQ(e.what(), "Exception error in TQorGameEngine.GetCapPromptFish!");
+    }
+    const TSnapshot before = Snapshot();
+    Wand(f);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_THAT(host.Log, Contains("Magic: ghost frag 80 has no ghost type"));
+}
+
 TEST_F(TRulesPerksTest, ThePromptOnBusyAndGhostFrags)
 {
     const int f = Frag(5, 5);
@@ -114,6 +131,18 @@ TEST_F(TRulesPerksTest, ThePromptOnBusyAndGhostFrags)
     Place("Domino1", Frag(10, 5)); // a piece of two cells is never re-typed
     Place("3", Frag(9, 5));
     EXPECT_EQ(Prompt(Frag(10, 5)), -1);
+
+    // The fixed piece of a bonus point is not the wand's either.
+    const int fixed = Place("24", Frag(15, 5));
+    Place("2", Frag(15, 4));
+    EXPECT_EQ(Prompt(Frag(15, 5)), Cell("4"));
+    rules->Fishkas[fixed].FishState = fsBonusPoint;
+    EXPECT_EQ(Prompt(Frag(15, 5)), -1);
+    const TSnapshot before = Snapshot();
+    rules->FishkaUnderCursor = fixed;
+    Wand(Frag(15, 5));
+    EXPECT_EQ(Snapshot(), before);
+    rules->FishkaUnderCursor = -1;
 
     Block(Frag(20, 5));
     Place("3", Frag(19, 5));
