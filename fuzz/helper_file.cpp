@@ -85,6 +85,10 @@ public:
     bool UpdatePieceEffect(TQorParticleEffect&, uint32_t) override { return false; }
     void SetPieceEffectPicture(TQorParticleEffect&, const std::string&, const std::string&) override {}
     void SetPieceEffectOffset(TQorParticleEffect&, const std::string&, double, double, double) override {}
+    // level start, tutorial, hints, magic wand
+    void HideAllWindows() override {}
+    void SetDebugText(const std::string&) override {}
+    std::string DebugLevelFile() override { return ""; }
 };
 
 } // namespace

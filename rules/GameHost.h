@@ -169,4 +169,11 @@ public:
                                        const std::string& picture) = 0;
     virtual void SetPieceEffectOffset(TQorParticleEffect& effect, const std::string& system, double x, double y,
                                       double z) = 0;
+    // ----- level start, tutorial, hints, magic wand ---------------------------
+    // Hides every shown window of the interface.
+    virtual void HideAllWindows() = 0;
+    // The text shown after the frame rate in the window caption in debug mode.
+    virtual void SetDebugText(const std::string& text) = 0;
+    // In debug mode, the level file named on the command line; empty otherwise.
+    virtual std::string DebugLevelFile() = 0;
 };

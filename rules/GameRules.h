@@ -259,6 +259,37 @@ public:
     void PauseGameTime();
     void ResumeGameTime();
 
+    // ----- level start, tutorial and hints ----------------------------------
+    // Shows the game window with level n: its file, the view, and for levels
+    // 1 to 4 the introduction window.
+    void StartLevel(int n);
+    // The file level n is read from: "Level" + n + ".xml", or in debug mode
+    // the level file named on the command line.
+    std::string LevelFileName(int n);
+    // Shows what the tutorial step asks for: a hint, and whether the belt runs.
+    void DoNexttutorialStep();
+    // Shows one hint bubble pointing at the screen point (x, y); placement -1
+    // keeps its bubble, 1 to 4 choose one, any other value picks by the point.
+    void ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement);
+    // Hides the four click hints of the game window.
+    void HideGameHints();
+    // Scroll target: the farthest open end's anchor y - 80, kept inside the
+    // level's scroll range; the half-way point from the present position.
+    void AimScrollAtFarthestOpenEnd(int farthest);
+
+    // ----- magic wand and hammer perks --------------------------------------
+    // Borders of frag f toward which a busy or ghost neighbour points a
+    // connector, as ascending digits ("25").
+    std::string MagicBorderName(int f) const;
+    // The cell type the wand would make at a screen point, -1 none; sets
+    // MagicPromptFrag. Raises QorException on any error.
+    int GetCapPromptFish(int32_t x, int32_t y);
+    // The wand at a screen point: re-types the one-cell piece FishkaUnderCursor,
+    // or with none puts a new one-cell piece there (replacing a ghost).
+    void UseMagic(int32_t x, int32_t y);
+    // The helper's perk after a hammer blow at the mouse.
+    void HammerSplash();
+
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }
     // ----- play --------------------------------------------------------------

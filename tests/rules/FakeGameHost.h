@@ -266,6 +266,16 @@ public:
         Calls.push_back("EffectOffset " + system + " " + std::to_string(int(x)) + "," + std::to_string(int(y)) + "," +
                         std::to_string(int(z)));
     }
+    // ----- level start, tutorial, hints, magic wand ---------------------------
+    std::string DebugText;
+    std::string LevelFileArgument;                // what DebugLevelFile answers
+    void HideAllWindows() override { Calls.push_back("HideAllWindows"); }
+    void SetDebugText(const std::string& text) override
+    {
+        DebugText = text;
+        Calls.push_back("DebugText " + text);
+    }
+    std::string DebugLevelFile() override { return LevelFileArgument; }
 
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

@@ -37,23 +37,6 @@ public:
     {
         return host.GetWidgetProperty(object, property);
     }
-
-    int OnBelt(const std::string& type, int x)
-    {
-        const int p = NewPiece(type, Frag(0, 0), fsBelt);
-        rules->Fishkas[p].x = x;
-        rules->Fishkas[p].y = 545;
-        rules->Steck.push_back(p);
-        return p;
-    }
-
-    std::vector<std::string> EffectNames() const
-    {
-        std::vector<std::string> names;
-        for (const TEffectRequest& e : host.Effects)
-            names.push_back(e.Name);
-        return names;
-    }
 };
 
 } // namespace

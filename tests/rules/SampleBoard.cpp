@@ -111,14 +111,29 @@ void TSampleBoardTest::MeasurePieces()
         host.PictureSizes[t.Image] = {t.Width * 40, t.Height * 40};
 }
 
-int TSampleBoardTest::BeltPiece(const std::string& type, int32_t x, bool burnt)
+int TSampleBoardTest::OnBelt(const std::string& type, int x, int y)
 {
-    const int p = NewPiece(type, 0, fsBelt);
+    const int p = NewPiece(type, Frag(0, 0), fsBelt);
     rules->Fishkas[p].x = x;
-    rules->Fishkas[p].y = 585 - host.PictureSizes[rules->TypeOf(p)->Image].second;
-    rules->Fishkas[p].Fired = burnt;
+    rules->Fishkas[p].y = y;
     rules->Steck.push_back(p);
     return p;
+}
+
+int TSampleBoardTest::BeltPiece(const std::string& type, int32_t x, bool burnt)
+{
+    const int p = OnBelt(type, x, 0);
+    rules->Fishkas[p].y = 585 - host.PictureSizes[rules->TypeOf(p)->Image].second;
+    rules->Fishkas[p].Fired = burnt;
+    return p;
+}
+
+std::vector<std::string> TSampleBoardTest::EffectNames() const
+{
+    std::vector<std::string> names;
+    for (const TEffectRequest& e : host.Effects)
+        names.push_back(e.Name);
+    return names;
 }
 
 void TSampleBoardTest::ExpectBusyListsConsistent()

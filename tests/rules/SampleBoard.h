@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // A folder holding the generated board files, written once per test program.
 const std::string& SampleBoardFolder();
@@ -33,6 +34,12 @@ public:
     int Ghost(const std::string& cellType, int f);
     // A piece of the named type held with its picture over frag f.
     int Hold(const std::string& type, int f);
+    // A piece of the named type at the right end of the belt, its picture's
+    // top-left corner at (x, y).
+    int OnBelt(const std::string& type, int x, int y = 545);
+
+    // Names of the screen effects started so far, in order.
+    std::vector<std::string> EffectNames() const;
 
     // Gives every piece type's picture 40 pixels a cell.
     void MeasurePieces();

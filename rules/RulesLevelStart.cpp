@@ -1,0 +1,217 @@
+// Starting a level, the steps of the tutorial level and the hint bubbles of
+// the game window.
+#include "rules/GameRules.h"
+
+#include "foundation/NumText.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const ClickHints[] = {"WGame_HLeftClick", "WGame_HLeftClickToPut", "WGame_HRightClickToRotateAndPut",
+                                  "WGame_HFillThisPlace"};
+
+// Introduction pictures of a combination: 16 pixels for every 40 board pixels.
+constexpr int32_t CombinationCell = 40;
+constexpr int32_t CombinationGrid = 16;
+const TPoint CombinationCentre = {770, 130};
+
+int32_t WidgetInt(IQorGameHost& host, const std::string& widget, const std::string& property)
+{
+    return TextToInt(host.GetWidgetProperty(widget, property));
+}
+
+// The small picture of a piece type shown in the introduction: "s" + its
+// picture name without the last six characters + ".png".
+std::string SmallPicture(const std::string& image)
+{
+    return "s" + image.substr(0, image.size() > 6 ? image.size() - 6 : 0) + ".png";
+}
+
+} // namespace
+
+std::string TQorGameRules::LevelFileName(int n)
+{
+    const std::string argument = m_host.DebugLevelFile();
+    return argument.empty() ? "Level" + std::to_string(n) + ".xml" : argument;
+}
+
+void TQorGameRules::AimScrollAtFarthestOpenEnd(int farthest)
+{
+    ScrollTarget = Board.FragUsable(farthest) ? Board.AnchorPoint(farthest).Y - 80 : -80;
+    if (Level.ScrollMinY + BoardTop > ScrollTarget)
+        ScrollTarget = Level.ScrollMinY + BoardTop;
+    if (Level.ScrollMaxY - BoardViewHeight < ScrollTarget)
+        ScrollTarget = Level.ScrollMaxY - BoardViewHeight;
+    ScrollMid = static_cast<int32_t>((int64_t(ScrollTarget) + Level.CurrentY) / 2);
+}
+
+void TQorGameRules::StartLevel(int n)
+{
+    HideGameHints();
+    const std::string levelShown = n != 0 ? "true" : "false";
+    m_host.SetWidgetProperty("WGame_LLevel", "Visible", levelShown);
+    m_host.SetWidgetProperty("WGame_LLevelCount", "Visible", levelShown);
+    m_host.SetWidgetProperty("WGame_LTutorial", "Visible", n != 0 ? "false" : "true");
+
+    m_host.HideAllWindows();
+    m_host.ShowModalWindow("WGame");
+
+    // The level file LevelFileName(n) is loaded here, with the level-start flag.
+
+    int farthest = 0;
+    FindOpenEnds(farthest);
+    Level.CurrentY = SaturatingAdd(Level.ScrollMaxY, -1000);
+    AimScrollAtFarthestOpenEnd(farthest);
+
+    Game.ScreenState = ssPlaying;
+    m_host.RedrawBackground();
+    Game.CurLevel = n;
+    const int32_t now = static_cast<int32_t>(m_host.FrameTime());
+    Game.BoardFadeStart = SaturatingAdd(now, 1000);
+
+    if (n < 1 || n > 4 || DemoPlaying)
+        return;
+
+    const std::string captionLabel = "WResource_LType" + std::to_string(n);
+    if (m_host.WidgetExists(captionLabel))
+        m_host.SetWidgetProperty("WType_LCaption", "Caption", m_host.GetWidgetProperty(captionLabel, "Caption"));
+    const std::string arrows = n == 2 ? "true" : "false";
+    m_host.SetWidgetProperty("WType_LArrowDrop", "Visible", arrows);
+    m_host.SetWidgetProperty("WType_LArrowConveyer", "Visible", arrows);
+
+    TEffectRequest sparkle;
+    sparkle.Prototype = "efSparkle";
+    sparkle.RepeatPeriod = 1000;
+    if (n == 1 || n == 3) {
+        const int skill = n == 1 ? skAttack : skMagic;
+        sparkle.Name = n == 1 ? "SparkleAttack" : "SparkleMagic";
+        sparkle.Picture = "hp_" + std::to_string(Game.Helper) + (n == 1 ? "_attack" : "_magic") +
+                          std::to_string(Game.SkillLevels[skill]) + ".png";
+        sparkle.X = SkillPoints[skill].X;
+        sparkle.Y = SkillPoints[skill].Y;
+        m_host.CreateQorEffect(sparkle);
+    } else if (n == 4) {
+        // The first stamp of the combination now sought, drawn small beside the board.
+        const int k = Level.CurrentCombination;
+        const int index = k >= 0 && k < static_cast<int>(Level.FishCombinationInd.size())
+                              ? Level.FishCombinationInd[k]
+                              : -1;
+        if (index >= 0 && index < static_cast<int>(Game.FishCombinations.size()) &&
+            !Game.FishCombinations[index].Stamps.empty()) {
+            const TOneStamp& stamp = Game.FishCombinations[index].Stamps.front();
+            int32_t maxX = 0, maxY = 0;
+            for (size_t i = 0; i < stamp.Fishkas.size(); ++i) {
+                const int32_t gx = stamp.Fishkas[i].x / CombinationCell * CombinationGrid;
+                const int32_t gy = stamp.Fishkas[i].y / CombinationCell * CombinationGrid;
+                maxX = i == 0 ? gx : std::max(maxX, gx);
+                maxY = i == 0 ? gy : std::max(maxY, gy);
+            }
+            sparkle.Name = "SparkleFishComb";
+            for (const TFishkaInStamp& cell : stamp.Fishkas) {
+                const TComplexFishkaType* type = Board.FishkaType(cell.type);
+                if (!type)
+                    continue;
+                sparkle.Picture = SmallPicture(type->Image);
+                sparkle.X = cell.x / CombinationCell * CombinationGrid + CombinationCentre.X -
+                            (maxX + CombinationGrid) / 2 + 8;
+                sparkle.Y = cell.y / CombinationCell * CombinationGrid + CombinationCentre.Y -
+                            (maxY + CombinationGrid) / 2 + 8;
+                m_host.CreateQorEffect(sparkle);
+            }
+        }
+    }
+
+    m_host.ExecMethod("WGame_BMenu_MouseUp");
+    m_host.ShowModalWindow("WType");
+    Level.BoardAlpha = 0;
+}
+
+void TQorGameRules::DoNexttutorialStep()
+{
+    if (Game.CurLevel != 0 || DemoPlaying)
+        return;
+    // Steps 1 and 3 point at the first belt piece. While the belt is empty
+    // there is nothing to point at, and it keeps running so that a piece comes.
+    auto pointAtFirstBeltPiece = [this](int32_t dx) {
+        const int p = Steck.empty() ? -1 : Steck.front();
+        if (p < 0 || p >= static_cast<int>(Fishkas.size())) {
+            HideGameHints();
+            Game.SteckStopped = false;
+            return;
+        }
+        ShowHintAt("WGame_HLeftClick", Fishkas[p].x + dx, Fishkas[p].y, 0);
+        Game.SteckStopped = true;
+    };
+    switch (Game.TutorialStep) {
+    case 1:
+        pointAtFirstBeltPiece(40);
+        break;
+    case 2:
+        ShowHintAt("WGame_HLeftClickToPut", 300, 335, 0);
+        Game.SteckStopped = true;
+        break;
+    case 3:
+        pointAtFirstBeltPiece(35);
+        break;
+    case 4:
+        ShowHintAt("WGame_HRightClickToRotateAndPut", 435, 330, 0);
+        Game.SteckStopped = true;
+        break;
+    case 5:
+        HideGameHints();
+        Game.SteckStopped = false;
+        break;
+    case 6:
+        ShowHintAt("WGame_HFillThisPlace", 320, 240, 3);
+        Game.SteckStopped = false;
+        break;
+    case 7:
+        HideGameHints();
+        break;
+    default:
+        break;
+    }
+}
+
+void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement)
+{
+    if (!m_host.WidgetExists(name))
+        return;
+    HideGameHints();
+    m_host.RedrawRects().push_back(Rect(0, 0, 799, 599));
+
+    const int32_t height = WidgetInt(m_host, name, "Height");
+    if (placement < -1 || placement == 0 || placement > 4)
+        placement = y < 300 ? (x >= 350 ? 2 : 1) : (x < 350 ? 3 : 4);
+    struct TBubble {
+        const char* Picture;
+        int32_t dx;
+        int32_t dy;
+        const char* Align;
+    };
+    const TBubble bubbles[] = {
+        {nullptr, 0, -height, nullptr},
+        {"HintWindowLeftTop.png", 88, height - 120, "pvaBottom"},
+        {"HintWindowRightTop.png", 174, height - 120, "pvaBottom"},
+        {"HintWindowLeft.png", 88, 122, "pvaTop"},
+        {"HintWindowRight.png", 174, 122, "pvaTop"},
+    };
+    const TBubble& bubble = bubbles[placement == -1 ? 0 : placement];
+    if (bubble.Picture) {
+        m_host.SetWidgetProperty(name, "Picture", bubble.Picture);
+        m_host.SetWidgetProperty(name, "PictureVAlign", bubble.Align);
+    }
+    const std::string top = m_host.TopWindowName();
+    const int32_t windowLeft = top.empty() ? 0 : WidgetInt(m_host, top, "Left");
+    const int32_t windowTop = top.empty() ? 0 : WidgetInt(m_host, top, "Top");
+    m_host.SetWidgetProperty(name, "Left", std::to_string(int64_t(x) - bubble.dx - windowLeft));
+    m_host.SetWidgetProperty(name, "Top", std::to_string(int64_t(y) - bubble.dy - windowTop));
+    m_host.SetWidgetProperty(name, "Visible", "true");
+}
+
+void TQorGameRules::HideGameHints()
+{
+    for (const char* hint : ClickHints)
+        m_host.SetWidgetProperty(hint, "Visible", "false");
+}
