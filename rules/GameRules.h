@@ -273,9 +273,6 @@ public:
     void ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement);
     // Hides the four click hints of the game window.
     void HideGameHints();
-    // Scroll target: the farthest open end's anchor y - 80, kept inside the
-    // level's scroll range; the half-way point from the present position.
-    void AimScrollAtFarthestOpenEnd(int farthest);
 
     // ----- magic wand and hammer perks --------------------------------------
     // Borders of frag f toward which a busy or ghost neighbour points a

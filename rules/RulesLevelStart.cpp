@@ -36,16 +36,6 @@ std::string TQorGameRules::LevelFileName(int n)
     return argument.empty() ? "Level" + std::to_string(n) + ".xml" : argument;
 }
 
-void TQorGameRules::AimScrollAtFarthestOpenEnd(int farthest)
-{
-    ScrollTarget = Board.FragUsable(farthest) ? Board.AnchorPoint(farthest).Y - 80 : -80;
-    if (Level.ScrollMinY + BoardTop > ScrollTarget)
-        ScrollTarget = Level.ScrollMinY + BoardTop;
-    if (Level.ScrollMaxY - BoardViewHeight < ScrollTarget)
-        ScrollTarget = Level.ScrollMaxY - BoardViewHeight;
-    ScrollMid = static_cast<int32_t>((int64_t(ScrollTarget) + Level.CurrentY) / 2);
-}
-
 void TQorGameRules::StartLevel(int n)
 {
     HideGameHints();
@@ -62,7 +52,7 @@ void TQorGameRules::StartLevel(int n)
     int farthest = 0;
     FindOpenEnds(farthest);
     Level.CurrentY = SaturatingAdd(Level.ScrollMaxY, -1000);
-    AimScrollAtFarthestOpenEnd(farthest);
+    SetScrollTarget(farthest);
 
     Game.ScreenState = ssPlaying;
     m_host.RedrawBackground();

@@ -234,7 +234,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
         }
         piece.FishType = static_cast<uint8_t>(t);
         CheckFishCombinations(held);
-        AimScrollAtFarthestOpenEnd(farthest);
+        SetScrollTarget(farthest);
         useCharge();
         m_host.PlaySound("UseMagic.ogg");
         FishkaUnderCursor = -1;
@@ -302,7 +302,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
     }
     CheckFishCombinations(q);
     // The ghost groups are tested here.
-    AimScrollAtFarthestOpenEnd(farthest);
+    SetScrollTarget(farthest);
     // The bonus elements are tested here, with their sounds.
     useCharge();
     m_host.RedrawBackground();

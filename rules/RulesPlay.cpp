@@ -50,7 +50,7 @@ void TQorGameRules::SetScrollTarget(int farthest)
         ScrollTarget = Level.ScrollMinY + BoardTop;
     if (Level.ScrollMaxY - BoardViewHeight < ScrollTarget)
         ScrollTarget = Level.ScrollMaxY - BoardViewHeight;
-    ScrollMid = (ScrollTarget + Level.CurrentY) / 2;
+    ScrollMid = static_cast<int32_t>((int64_t(ScrollTarget) + Level.CurrentY) / 2);
 }
 
 TPoint TQorGameRules::FishkaCentre(int p)
