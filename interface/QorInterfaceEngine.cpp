@@ -184,7 +184,8 @@ void TQorInterfaceEngine::HideForm(TQorForm* form)
     ShownForms.pop_back();
     form->SetVisible(false);
     if (TQorForm* top = GetTopForm()) {
-        top->OldRect = area;
+        // A window that changed in this frame already keeps its own old area.
+        top->OldRect = top->Changed ? BoundingRect(top->OldRect, area) : area;
         top->Changed = true;
     }
     BumpMapsDue = true;

@@ -255,6 +255,19 @@ TEST_F(QorInterfaceStack, HideModalHidesEverythingAboveToo)
     Engine.HideModal("B");
     EXPECT_EQ(W("A").OldRect, Rect(100, 100, 300, 200));
 
+    // The new top window that moved in the same frame keeps its old area too.
+    Engine.ShowModal("B");
+    Engine.ClearChanges();
+    W("A").SetPosition(0, 20);
+    Engine.HideModal("B");
+    EXPECT_EQ(W("A").OldRect, Rect(0, 0, 800, 600));
+    W("C").SetPosition(900, 700);
+    Engine.ShowModal("C");
+    Engine.ClearChanges();
+    W("A").SetPosition(0, 0);
+    Engine.HideModal("C");
+    EXPECT_EQ(W("A").OldRect, Rect(0, 20, 910, 710));
+
     // Names not on the stack, and an empty stack, change nothing.
     Engine.HideModal("C");
     Engine.HideModal("Nobody");
