@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <memory>
 
 // ---------------------------------------------------------------------------
 // Published handlers.
@@ -134,6 +135,19 @@ uint32_t TQorInterfaceEngine::GetTickCount() const { return Platform ? Platform-
 // ---------------------------------------------------------------------------
 // The window stack.
 
+// The smallest rectangle holding both; an empty one (no width or height)
+// adds nothing.
+static TRect BoundingRect(const TRect& a, const TRect& b)
+{
+    auto empty = [](const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; };
+    if (empty(b))
+        return a;
+    if (empty(a))
+        return b;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
 int TQorInterfaceEngine::ShownIndex(const TQorObject* form) const
 {
     for (size_t i = 0; i < ShownForms.size(); ++i)
@@ -158,16 +172,20 @@ void TQorInterfaceEngine::HideForm(TQorForm* form)
     // Only a window on the stack can be hidden from it.
     if (ShownIndex(form) < 0)
         return;
+    // The area to redraw covers every window that goes, so that none of
+    // them stays on the screen.
+    TRect area = form->BoundsRect();
     while (ShownForms.back() != form) {
         TQorForm* top = ShownForms.back();
+        area = BoundingRect(area, top->BoundsRect());
         ShownForms.pop_back();
         top->SetVisible(false);
     }
-    TRect area = form->BoundsRect();
     ShownForms.pop_back();
     form->SetVisible(false);
     if (TQorForm* top = GetTopForm()) {
-        top->OldRect = area;
+        // A window that changed in this frame already keeps its own old area.
+        top->OldRect = top->Changed ? BoundingRect(top->OldRect, area) : area;
         top->Changed = true;
     }
     BumpMapsDue = true;
@@ -287,11 +305,14 @@ void TQorInterfaceEngine::RunScript(const std::string& senderName, const std::st
 {
     if (script.empty())
         return;
-    TQorXMLTag* entry = Scripts.AddTag("Script");
-    entry->AddAttribute("Sender", senderName);
     Sender = FindObject(senderName);
+    // Parsed aside first: a malformed command queues none of the script.
+    auto entry = std::make_unique<TQorXMLTag>("Script");
+    entry->AddAttribute("Sender", senderName);
     for (const std::string& command : SplitQuotedEntries(script))
         entry->AddTagByString(command);
+    entry->Parent = &Scripts;
+    Scripts.Tags.push_back(std::move(entry));
 }
 
 static const std::string* Argument(const TQorXMLTag& command, const char* name)
@@ -343,19 +364,17 @@ void TQorInterfaceEngine::ProcessScripts()
     // runs or clears scripts cannot pull a command away under this loop.
     std::vector<std::unique_ptr<TQorXMLTag>> queue = std::move(Scripts.Tags);
     Scripts.Tags.clear();
+    // Scripts queued while the queue runs are dropped. So is the queue when
+    // a command fails: kept, it would run its commands again at every later
+    // event and fail each time.
     try {
         for (const auto& script : queue)
             for (const auto& command : script->Tags)
                 RunCommand(*command);
     } catch (...) {
-        // The whole queue waits for the next event, ahead of anything queued
-        // meanwhile.
-        for (auto& later : Scripts.Tags)
-            queue.push_back(std::move(later));
-        Scripts.Tags = std::move(queue);
+        Scripts.ClearTags();
         throw;
     }
-    // Scripts queued while the queue ran are dropped.
     Scripts.ClearTags();
 }
 

@@ -132,6 +132,8 @@ public:
 
     // ---- The window stack
     void ShowModal(const std::string& name);
+    // Hides the named window and every window above it; the window below
+    // them, now on top, redraws the area they covered.
     void HideModal(const std::string& name);
     void HideTopModal();
     void ChangeModal(const std::string& showForm, const std::string& hideForm);
@@ -149,10 +151,11 @@ public:
 
     // ---- Scripts
     // Queues script's commands, each ended by ";" outside double quotes; a
-    // malformed command raises the XML tag parser's error.
+    // malformed command raises the XML tag parser's error and queues nothing.
     void RunScript(const std::string& senderName, const std::string& script);
-    // Runs the queue and empties it; scripts queued meanwhile are dropped. On
-    // an error the queue stays as it was, to run again after the next event.
+    // Runs the queue and empties it; scripts queued meanwhile are dropped.
+    // A failing command's error passes through, and the queue is emptied
+    // all the same.
     void ProcessScripts();
     void ClearScripts() { Scripts.ClearTags(); }
 

@@ -239,11 +239,34 @@ TEST_F(QorInterfaceStack, HideModalHidesEverythingAboveToo)
     EXPECT_FALSE(W("B").Visible);
     EXPECT_FALSE(W("C").Visible);
     EXPECT_TRUE(W("A").Changed);
-    EXPECT_EQ(W("A").OldRect, Rect(100, 100, 300, 200));
+    // B's area and C's, which lies outside it: neither stays on the screen.
+    EXPECT_EQ(W("A").OldRect, Rect(50, 60, 300, 200));
     EXPECT_TRUE(Engine.BumpMapsDue);
     TRects rects;
     Engine.GetChangedRects(rects);
-    EXPECT_EQ(rects, (TRects{Rect(100, 100, 300, 200), Rect(0, 0, 800, 600)})); // not C's area
+    EXPECT_EQ(rects, (TRects{Rect(50, 60, 300, 200), Rect(0, 0, 800, 600)}));
+
+    // A window inside the one hidden, or of no size, adds nothing to its area.
+    W("C").SetPosition(120, 110);
+    Engine.ShowModal("B");
+    Engine.ShowModal("C");
+    Engine.ShowModal("D");
+    Engine.ClearChanges();
+    Engine.HideModal("B");
+    EXPECT_EQ(W("A").OldRect, Rect(100, 100, 300, 200));
+
+    // The new top window that moved in the same frame keeps its old area too.
+    Engine.ShowModal("B");
+    Engine.ClearChanges();
+    W("A").SetPosition(0, 20);
+    Engine.HideModal("B");
+    EXPECT_EQ(W("A").OldRect, Rect(0, 0, 800, 600));
+    W("C").SetPosition(900, 700);
+    Engine.ShowModal("C");
+    Engine.ClearChanges();
+    W("A").SetPosition(0, 0);
+    Engine.HideModal("C");
+    EXPECT_EQ(W("A").OldRect, Rect(0, 20, 910, 710));
 
     // Names not on the stack, and an empty stack, change nothing.
     Engine.HideModal("C");
@@ -388,16 +411,25 @@ TEST_F(QorInterfaceScripts, ScriptsRunAfterTheEventThatQueuedThem)
     EXPECT_TRUE(TakeCalls().empty());
 }
 
-TEST_F(QorInterfaceScripts, AFailingScriptStaysQueued)
+TEST_F(QorInterfaceScripts, AFailingScriptPassesItsErrorAndIsNotRunAgain)
 {
     Engine.RunScript("Btn", "PlaySound Sound=\"a\";ExecMethod Method=\"Fail\";");
     Engine.RunScript("Btn", "PlaySound Sound=\"b\";");
     EXPECT_THROW(Engine.ProcessScripts(), std::runtime_error);
-    EXPECT_EQ(Engine.Scripts.Tags.size(), 2u);
-    EXPECT_THROW(Engine.ProcessScripts(), std::runtime_error);
-    EXPECT_EQ(TakeCalls(), (Strings{"PlaySound(a)", "PlaySound(a)"}));
-    Engine.ClearScripts();
+    EXPECT_TRUE(Engine.Scripts.Tags.empty());
+    // The next event runs only what it queues itself.
+    Engine.MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    EXPECT_EQ(TakeCalls(), (Strings{"PlaySound(a)", "PlaySound(Click.ogg)"}));
+
     EXPECT_THROW(Run("SetProp Object=\"Btn\" Prop=\"NoSuch\" Value=\"1\";"), EPropertyError);
+    EXPECT_TRUE(Engine.Scripts.Tags.empty());
+
+    // A malformed command queues none of its script.
+    EXPECT_THROW(Engine.RunScript("Btn", "PlaySound Sound=\"c\";ShowModal Form=B;"), StandardException);
+    EXPECT_TRUE(Engine.Scripts.Tags.empty());
+    Engine.MouseMove(0, 400, 400);
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(Engine.GetTopForm(), &W("A"));
 }
 
 class QorInterfaceFrame : public TInterfaceFixture {

@@ -99,6 +99,16 @@ TEST_F(QorWidget, AutoSizeFromThePicture)
     EXPECT_EQ(b.Height, 20);
     EXPECT_EQ(b.PictureLeft, 0);
     EXPECT_EQ(b.PictureWidth, 0);
+
+    // Switching to the picture's size records the area the widget covered
+    // before, so that the part it leaves is redrawn.
+    Engine.Clear();
+    LoadWindowWithWidget({{"Picture", "Btn.png"}, {"Width", "100"}, {"Height", "50"}});
+    TQorInterfaceObject& c = W("B");
+    c.SetAutoSize(asPicture);
+    EXPECT_EQ(c.BoundsRect(), Rect(10, 20, 50, 40));
+    EXPECT_TRUE(c.Changed);
+    EXPECT_EQ(c.OldRect, Rect(10, 20, 110, 70));
 }
 
 TEST_F(QorWidget, PictureAlignmentInsideTheWidget)
