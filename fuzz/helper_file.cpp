@@ -70,6 +70,9 @@ public:
     void ChangeCursorType(uint8_t) override {}
     void RedrawBackground() override {}
     void SaveGame(const std::string&) override {}
+    std::string GameFolder() const override { return "/nonexistent/"; }
+    void ShowOnlyWindow(const std::string&) override {}
+    void EndShortScreenEffects(int32_t, int32_t, int32_t, int32_t) override {}
 };
 
 } // namespace

@@ -211,6 +211,16 @@ public:
     void RedrawBackground() override { Calls.push_back("RedrawBackground"); }
     void SaveGame(const std::string& fileName) override { Calls.push_back("SaveGame " + fileName); }
 
+    // ----- saved games and demos ---------------------------------------------
+    std::string Folder;                           // GameFolder()
+    std::string GameFolder() const override { return Folder; }
+    void ShowOnlyWindow(const std::string& name) override { Calls.push_back("ShowOnly " + name); }
+    void EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime) override
+    {
+        Calls.push_back("EndShortEffects " + std::to_string(startFrom) + ".." + std::to_string(startTo) + " below " +
+                        std::to_string(lifeBelow) + " at " + std::to_string(killTime));
+    }
+
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const
     {
