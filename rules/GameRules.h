@@ -257,6 +257,8 @@ public:
     int32_t LoadGameDemo();
     // Playback's clock starts now; the first event is due at once.
     void StartDemoClock();
+    // Milliseconds from DemoStartTime to the frame's tick.
+    int64_t DemoElapsed() const;
     // Plays every line of the demo that is due at the frame's tick.
     void PlayGameDemo();
     // Moves the belt by the recorded SteckIncrement.

@@ -57,6 +57,12 @@ std::vector<std::string> TQorGameRules::SplitDemoLines(std::string_view text)
     return lines;
 }
 
+int64_t TQorGameRules::DemoElapsed() const
+{
+    // Ticks wrap round; the time since the start does not.
+    return static_cast<uint32_t>(m_host.FrameTime() - static_cast<uint32_t>(DemoStartTime));
+}
+
 void TQorGameRules::RecordDemoEvent(const std::string& event)
 {
     if (!DemoRecording)
@@ -65,7 +71,7 @@ void TQorGameRules::RecordDemoEvent(const std::string& event)
         DemoLines.push_back(event);
         return;
     }
-    const int64_t time = static_cast<int32_t>(m_host.FrameTime()) - int64_t(DemoStartTime);
+    const int64_t time = DemoElapsed();
     static const char* const mouseEvents[] = {"MouseMove", "MouseLDown", "MouseLUp", "MouseRDown", "MouseRUp"};
     for (const char* name : mouseEvents) {
         if (event == std::string("<") + name + ">") {
@@ -145,10 +151,8 @@ void TQorGameRules::StartDemoClock()
 
 void TQorGameRules::PlayGameDemo()
 {
-    const uint32_t now = m_host.FrameTime();
     while (DemoPlaying) {
-        const int64_t elapsed = static_cast<uint32_t>(now - static_cast<uint32_t>(DemoStartTime));
-        if (elapsed < DemoNextTime)
+        if (DemoElapsed() < DemoNextTime)
             break;
         // A file of the level line alone has nothing to play.
         if (DemoLine < 1 || DemoLine >= static_cast<int64_t>(DemoLines.size())) {

@@ -315,3 +315,25 @@ TEST(DemoLines, EveryLineEndEndsALine)
                                              {"a\n\rb", {"a", "", "b"}}})
         EXPECT_EQ(TQorGameRules::SplitDemoLines(c.Text), c.Lines) << c.Text;
 }
+
+TEST_F(TRulesDemoTest, TimesRunOnAcrossTheClocksWrap)
+{
+    host.Now = 0xFFFFFFF0u;
+    rules->StartDemoRecording();
+    for (uint32_t now : {0x10u, 0x30u}) {
+        host.Now = now;
+        rules->RecordDemoEvent("<MouseMove>");
+    }
+    EXPECT_EQ(rules->DemoLines.back(), "<MouseMove x=\"300\" y=\"300\" time=\"64\" />");
+    ASSERT_TRUE(rules->StopDemoRecording());
+
+    // The first event plays at once, the second 64 ms after the start.
+    host.Now = 0xFFFFFFFFu;
+    StartPlayback();
+    host.Now = 62;
+    rules->PlayGameDemo();
+    EXPECT_TRUE(rules->DemoPlaying);
+    host.Now = 63;
+    rules->PlayGameDemo();
+    EXPECT_FALSE(rules->DemoPlaying);
+}
