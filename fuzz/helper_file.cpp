@@ -2,6 +2,8 @@
 // skill levels and colour themes, the rest is the file, which is then applied,
 // drawn, and shown on the between-level screen over a host where every picture
 // and widget exists.
+#include "FuzzGameHost.h"
+
 #include "rules/GameRules.h"
 
 #include "foundation/MemoryStream.h"
@@ -11,94 +13,16 @@
 #include <exception>
 #include <string>
 
-namespace {
-
-class TNullHost : public IQorGameHost {
-public:
-    std::string File;
-    TRects Rects;
-
-    uint32_t FrameTime() const override { return 1000; }
-    uint32_t PrevFrameTime() const override { return 980; }
-    TRects& RedrawRects() override { return Rects; }
-    void WriteLog(const std::string&) override {}
-    bool ReadResource(const std::string&, TMemoryStream& out) override
-    {
-        out.Clear();
-        out.WriteText(File);
-        out.Seek(0);
-        return true;
-    }
-    void PlaySound(const std::string&) override {}
-    void QueueSound(const std::string&, int32_t, bool, int32_t, int32_t, int32_t) override {}
-    void ChangeMusic(const std::string&, int32_t, int32_t, int32_t, int32_t) override {}
-    bool GetPictureSize(const std::string&, int32_t& width, int32_t& height) override
-    {
-        width = 40;
-        height = 30;
-        return true;
-    }
-    const uint8_t* GetPictureAlpha(const std::string&) override { return nullptr; }
-    void SetWidgetProperty(const std::string&, const std::string&, const std::string&) override {}
-    std::string GetWidgetProperty(const std::string&, const std::string& property) override
-    {
-        return property == "Visible" ? "false" : "12";
-    }
-    void CreateQorEffect(const TEffectRequest&) override {}
-    void DeletePartEffectByName(const std::string&) override {}
-    TOwnedEffect CopyEffect(const std::string&) override { return NoEffect(); }
-    int32_t Random(int32_t) override { return 0; }
-    double RandomReal() override { return 0.5; }
-    bool WidgetExists(const std::string&) override { return true; }
-    void ShowModalWindow(const std::string&) override {}
-    void ExecMethod(const std::string&) override {}
-    void CreatePathEffect(const TEffectRequest&, const std::string&, const std::string&) override {}
-    TOwnedEffect MakePieceEffect(const TPieceEffectRequest&) override { return NoEffect(); }
-    void DrawPicture(const std::string&, const std::string&, int32_t, int32_t, int32_t, uint8_t) override {}
-    void DrawPictureRect(const std::string&, const std::string&, int32_t, int32_t, const TRect&, int32_t,
-                         uint8_t) override
-    {
-    }
-    void DrawParticleEffect(TQorParticleEffect&, const std::string&, int32_t, int32_t, TRect&,
-                            const std::optional<TRect>&) override
-    {
-    }
-    void DrawPictureHueChanged(const std::string&, const std::string&, int32_t, int32_t, int32_t, int32_t,
-                               int32_t) override
-    {
-    }
-    void ChangeCursorType(uint8_t) override {}
-    void RedrawBackground() override {}
-    void SaveGame(const std::string&) override {}
-    // ----- play: clicks, mouse moves, keys, the tick ----------------------------
-    void InterfaceMouseDown(TMouseButton, TShiftState, int32_t, int32_t) override {}
-    void InterfaceMouseMove(TShiftState, int32_t, int32_t) override {}
-    void InterfaceKeyDown(uint16_t&, TShiftState) override {}
-    std::string TopWindowName() override { return {}; }
-    void HideTopWindow() override {}
-    void ShowOnlyWindow(const std::string&) override {}
-    void ChangeWindowMode() override {}
-    bool DebugMode() override { return false; }
-    uint32_t TickCount() override { return 1000; }
-    void UpdateScreenEffects(uint32_t) override {}
-    void UpdateTitleEffect(uint32_t) override {}
-    bool UpdatePieceEffect(TQorParticleEffect&, uint32_t) override { return false; }
-    void SetPieceEffectPicture(TQorParticleEffect&, const std::string&, const std::string&) override {}
-    void SetPieceEffectOffset(TQorParticleEffect&, const std::string&, double, double, double) override {}
-    // level start, tutorial, hints, magic wand
-    void HideAllWindows() override {}
-    void SetDebugText(const std::string&) override {}
-    std::string DebugLevelFile() override { return ""; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    TNullHost host;
-    host.File.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    TFuzzGameHost host;
+    host.Now = 1000;
+    host.PrevNow = 980;
+    host.AnyResource = std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+    host.PictureSize = {40, 30};
+    host.WidgetValue = "12";
     TQorGameRules rules(host);
     for (int s = 1; s <= 7; ++s) {
         rules.Game.SkillLevels[s] = static_cast<uint8_t>((data[0] >> (s % 4)) % 5);

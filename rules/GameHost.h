@@ -176,4 +176,12 @@ public:
     virtual void SetDebugText(const std::string& text) = 0;
     // In debug mode, the level file named on the command line; empty otherwise.
     virtual std::string DebugLevelFile() = 0;
+    // ----- saved games and demos ---------------------------------------------
+    // The program folder, ending in a path separator: the base of "Demo.dat".
+    virtual std::string GameFolder() const = 0;
+    // Hides every window of the interface and shows the named one on top.
+    // Ends the short screen effects: every screen effect with a particle
+    // effect that runs, or starts between startFrom and startTo, and whose
+    // particle effect lives less than lifeBelow ms, gets killTime as its end.
+    virtual void EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime) = 0;
 };

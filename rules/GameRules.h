@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The position a piece takes when put: board coordinates of its anchor.
@@ -208,8 +209,9 @@ public:
     // Moves the belt for the frame at now on the game clock: at most 2 whole
     // pixels, pieces closing gaps up to BeltGap; updates the hovered piece.
     void MoveSteck(uint32_t now);
-    // The part of MoveSteck that follows the frame's increment (SteckIncrement).
-    void ShiftSteck();
+    // The part of MoveSteck that follows the frame's increment (SteckIncrement);
+    // a recorded demo gets its line unless recordDemo is false.
+    void ShiftSteck(bool recordDemo = true);
     // Draws the belt pieces and the belt textures into a surface.
     void DrawSteck(const std::string& surface);
     // The picture a belt piece shows: the quest picture, the ashes of a burnt
@@ -286,6 +288,53 @@ public:
     void UseMagic(int32_t x, int32_t y);
     // The helper's perk after a hammer blow at the mouse.
     void HammerSplash();
+
+    // ----- saved games -------------------------------------------------------
+    // Writes the game to a file, replacing it: scores, counters, helper and
+    // skill levels, the pieces and the board lists, as XML enciphered with
+    // the data-file key. Between levels the level-start snapshot is taken
+    // first. Raises QorException when the file cannot be written; a file of
+    // that name then stays as it was.
+    void SaveGame(const std::string& fileName);
+    // Reads a saved game back: between levels the game, during a level the
+    // game, the pieces and the board lists over the level. False when the
+    // file does not exist. A file that cannot be read, is no saved game, lacks
+    // a part or holds a value the game cannot use raises QorException and
+    // leaves the game as it was.
+    bool LoadGame(const std::string& fileName);
+
+    // ----- demo recording and playback ---------------------------------------
+    static constexpr const char* DemoFileName = "Demo.dat";
+    int32_t DemoLine = 0;                    // the next line to play
+    int64_t DemoNextTime = 0;                // its time, ms after DemoStartTime
+    // Appends one line to a running recording: event is "<MouseMove>",
+    // "<MouseLDown>", "<MouseLUp>", "<MouseRDown>", "<MouseRUp>",
+    // "<NewFishkaInSteck>" or "<MoveSteck>", which are written out with the
+    // mouse position, the last belt piece or the belt's increment and the
+    // time, or a whole "<GiveBonus ...>" line, kept as it is.
+    void RecordDemoEvent(const std::string& event);
+    // A new recording: its first line is the level number.
+    void StartDemoRecording();
+    // Ends the recording; when it holds any event, its lines go to "Demo.dat"
+    // of the game folder. False (logged) when the file cannot be written.
+    bool StopDemoRecording();
+    // Reads "Demo.dat" of the game folder and sets playback to begin at its
+    // first event; returns the level number of its first line. Raises
+    // QorException when the file cannot be read or is empty; nothing changes
+    // then.
+    int32_t LoadGameDemo();
+    // Playback's clock starts now; the first event is due at once.
+    void StartDemoClock();
+    // Milliseconds from DemoStartTime to the frame's tick.
+    int64_t DemoElapsed() const;
+    // Plays every line of the demo that is due at the frame's tick.
+    void PlayGameDemo();
+    // Moves the belt by the recorded SteckIncrement.
+    void ReplayMoveSteck();
+    // Ends playback and returns to the title screen.
+    void StopGameDemo();
+    // The lines of a demo file; CR LF, LF and CR all end a line.
+    static std::vector<std::string> SplitDemoLines(std::string_view text);
 
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }

@@ -148,7 +148,6 @@ void TQorGameRules::NewFishkaInSteck()
         }
     }
 
-    const int32_t now = static_cast<int32_t>(m_host.FrameTime());
     TFishka fresh;
     fresh.FishType = static_cast<uint8_t>(type);
     fresh.x = SteckEntryX;
@@ -167,9 +166,7 @@ void TQorGameRules::NewFishkaInSteck()
     Steck.push_back(p);
 
     if (DemoRecording)
-        DemoLines.push_back("<NewFishkaInSteck time=\"" + std::to_string(now - DemoStartTime) + "\" fishtype=\"" +
-                            std::to_string(type) + "\" quest=\"" + BoolToText(Fishkas[p].Hiden) + "\" bonus=\"" +
-                            BoolToText(Fishkas[p].BonusFishka) + "\"/>");
+        RecordDemoEvent("<NewFishkaInSteck>");
 }
 
 void TQorGameRules::MoveSteck(uint32_t now)
@@ -183,7 +180,7 @@ void TQorGameRules::MoveSteck(uint32_t now)
     ShiftSteck();
 }
 
-void TQorGameRules::ShiftSteck()
+void TQorGameRules::ShiftSteck(bool recordDemo)
 {
     const int32_t increment = Level.SteckIncrement;
     TRects& rects = m_host.RedrawRects();
@@ -191,10 +188,8 @@ void TQorGameRules::ShiftSteck()
     Level.SteckShift += increment;
     if (Level.SteckShift >= SteckShiftPeriod)
         Level.SteckShift = 0;
-    if (DemoRecording && increment >= 1)
-        DemoLines.push_back("<MoveSteck time=\"" +
-                            std::to_string(static_cast<int32_t>(m_host.FrameTime()) - DemoStartTime) +
-                            "\" incr=\"" + std::to_string(increment) + "\"/>");
+    if (recordDemo && DemoRecording && increment >= 1)
+        RecordDemoEvent("<MoveSteck>");
     if (increment > 0) {
         rects.push_back(SteckStripArea);
         rects.push_back(DropStripArea);

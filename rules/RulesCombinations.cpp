@@ -118,7 +118,7 @@ void TQorGameRules::MakeBonusEffect(int p)
 void TQorGameRules::GiveBonus(int p)
 {
     if (DemoRecording)
-        DemoLines.push_back("<GiveBonus fn=\"" + std::to_string(p) + "\">");
+        RecordDemoEvent("<GiveBonus fn=\"" + std::to_string(p) + "\">");
     Game.BonusWeights = {70, Game.AttackCount < Game.MaxAttack ? 70 : 0, Game.MagicCount < Game.MaxMagic ? 70 : 0};
     const int reward = WeightedRandom(Game.BonusWeights);
     Game.BonusWeights.clear();

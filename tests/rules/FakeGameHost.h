@@ -276,6 +276,14 @@ public:
         Calls.push_back("DebugText " + text);
     }
     std::string DebugLevelFile() override { return LevelFileArgument; }
+    // ----- saved games and demos ---------------------------------------------
+    std::string Folder;                           // GameFolder()
+    std::string GameFolder() const override { return Folder; }
+    void EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime) override
+    {
+        Calls.push_back("EndShortEffects " + std::to_string(startFrom) + ".." + std::to_string(startTo) + " below " +
+                        std::to_string(lifeBelow) + " at " + std::to_string(killTime));
+    }
 
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

@@ -3,6 +3,8 @@
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
 
+#include "foundation/Files.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -29,6 +31,12 @@ const std::string& SampleBoardFolder()
 {
     static TSampleFolder folder;
     return folder.Path;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void TSampleBoardTest::SetUp()

@@ -14,6 +14,9 @@
 // A folder holding the generated board files, written once per test program.
 const std::string& SampleBoardFolder();
 
+// The whole of a file as text.
+std::string ReadFileText(const std::string& path);
+
 class TSampleBoardTest : public ::testing::Test {
 public:
     void SetUp() override;

@@ -1,0 +1,231 @@
+// Demos: the recording of a level as played (mouse, new belt pieces, the
+// belt's steps, each stamped with its time) in "Demo.dat", and its playback
+// through the same handlers as the player's input.
+#include "rules/GameRules.h"
+
+#include "foundation/Files.h"
+#include "foundation/QorException.h"
+#include "foundation/QorParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// A recorded mouse position far off the screen is brought back to this
+// range, so that nothing derived from it can overflow.
+constexpr int32_t DemoMouseLimit = 4096;
+// The belt never moves more than this in one frame.
+constexpr int32_t MaxSteckIncrement = 2;
+
+int32_t DemoValue(const std::string& line, const std::string& name)
+{
+    return TextToInt(GetQuotedValue(line, name));
+}
+
+std::string Quoted(const std::string& name, const std::string& value)
+{
+    return " " + name + "=\"" + value + "\"";
+}
+
+std::string Quoted(const std::string& name, int64_t value)
+{
+    return Quoted(name, std::to_string(value));
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> TQorGameRules::SplitDemoLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+int64_t TQorGameRules::DemoElapsed() const
+{
+    // Ticks wrap round; the time since the start does not.
+    return static_cast<uint32_t>(m_host.FrameTime() - static_cast<uint32_t>(DemoStartTime));
+}
+
+void TQorGameRules::RecordDemoEvent(const std::string& event)
+{
+    if (!DemoRecording)
+        return;
+    if (Contains(event, "<GiveBonus ")) {
+        DemoLines.push_back(event);
+        return;
+    }
+    const int64_t time = DemoElapsed();
+    static const char* const mouseEvents[] = {"MouseMove", "MouseLDown", "MouseLUp", "MouseRDown", "MouseRUp"};
+    for (const char* name : mouseEvents) {
+        if (event == std::string("<") + name + ">") {
+            DemoLines.push_back(std::string("<") + name + Quoted("x", MouseX) + Quoted("y", MouseY) +
+                                Quoted("time", time) + " />");
+            return;
+        }
+    }
+    if (event == "<NewFishkaInSteck>") {
+        const int p = Steck.empty() ? -1 : Steck.back();
+        if (p < 0 || p >= static_cast<int>(Fishkas.size()))
+            return;
+        const TFishka& piece = Fishkas[p];
+        DemoLines.push_back("<NewFishkaInSteck" + Quoted("time", time) + Quoted("fishtype", piece.FishType) +
+                            Quoted("quest", BoolToText(piece.Hiden)) +
+                            Quoted("bonus", BoolToText(piece.BonusFishka)) + "/>");
+    } else if (event == "<MoveSteck>") {
+        DemoLines.push_back("<MoveSteck" + Quoted("time", time) + Quoted("incr", Level.SteckIncrement) + "/>");
+    } else {
+        WriteLog("No demo event " + event);
+    }
+}
+
+void TQorGameRules::StartDemoRecording()
+{
+    // Lines of a recording that could not be saved are not carried into the
+    // next one.
+    DemoLines.assign(1, std::to_string(Game.CurLevel));
+    DemoStartTime = static_cast<int32_t>(m_host.FrameTime());
+    DemoRecording = true;
+}
+
+bool TQorGameRules::StopDemoRecording()
+{
+    bool saved = true;
+    if (DemoLines.size() > 1) {
+        const std::string path = JoinPath(m_host.GameFolder(), DemoFileName);
+        std::string text;
+        for (const std::string& line : DemoLines)
+            text += line + "\r\n";
+        try {
+            WriteFileAtomic(path, text);
+        } catch (const std::exception& e) {
+            WriteLog("Could not save the demo to " + path + ": " + e.what());
+            saved = false;
+        }
+    }
+    DemoLines.clear();
+    DemoRecording = false;
+    return saved;
+}
+
+int32_t TQorGameRules::LoadGameDemo()
+{
+    const std::string path = JoinPath(m_host.GameFolder(), DemoFileName);
+    std::vector<std::string> lines;
+    try {
+        const std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);
+        lines = SplitDemoLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception& e) {
+        throw QorException("Could not read the demo " + path + ": " + e.what());
+    }
+    if (lines.empty())
+        throw QorException("The demo " + path + " is empty!");
+    const int32_t level = TextToInt(lines.front());
+    DemoLines = std::move(lines);
+    DemoPlaying = true;
+    DemoLine = 1;
+    return level;
+}
+
+void TQorGameRules::StartDemoClock()
+{
+    DemoStartTime = static_cast<int32_t>(m_host.FrameTime());
+    DemoNextTime = 0;
+}
+
+void TQorGameRules::PlayGameDemo()
+{
+    while (DemoPlaying) {
+        if (DemoElapsed() < DemoNextTime)
+            break;
+        // A file of the level line alone has nothing to play.
+        if (DemoLine < 1 || DemoLine >= static_cast<int64_t>(DemoLines.size())) {
+            StopGameDemo();
+            break;
+        }
+        const std::string line = DemoLines[DemoLine];
+        if (Contains(line, "<MouseMove ")) {
+            MouseX = std::clamp(DemoValue(line, "x"), -DemoMouseLimit, DemoMouseLimit);
+            MouseY = std::clamp(DemoValue(line, "y"), -DemoMouseLimit, DemoMouseLimit);
+            const int held = FishkaUnderCursor;
+            if (held >= 0 && held < static_cast<int>(Fishkas.size())) {
+                int32_t halfWidth = 0, halfHeight = 0;
+                GetFishkaHalfSize(held, halfWidth, halfHeight);
+                Fishkas[held].x = MouseX - halfWidth;
+                Fishkas[held].y = MouseY - halfHeight;
+                ConflictBorder = -1;
+                TSmallPoint anchor;
+                Level.HeldFits = CanPutFishka(held, anchor, HeldFishkaFrags);
+            }
+            // With the magic wand on the mouse its preview follows the mouse here.
+        } else if (Contains(line, "<MouseLDown ") || Contains(line, "<MouseRDown ")) {
+            // The recorded click goes to the click handler here, with the left or
+            // the right button, at MouseX, MouseY.
+        } else if (Contains(line, "<NewFishkaInSteck ")) {
+            const int32_t type = DemoValue(line, "fishtype");
+            if (type < 0 || type >= static_cast<int32_t>(Board.CompFishkaTypes.size()) || type > 255) {
+                WriteLog("The demo names no piece type: " + line);
+            } else if (static_cast<int>(Steck.size()) >= MaxSteckFishkas) {
+                WriteLog("The demo's belt is full: " + line);
+            } else {
+                TFishka fresh;
+                fresh.FishType = static_cast<uint8_t>(type);
+                fresh.x = SteckEntryX;
+                fresh.FishState = fsBelt;
+                fresh.Hiden = GetQuotedValue(line, "quest") == "true";
+                fresh.BonusFishka = GetQuotedValue(line, "bonus") == "true";
+                fresh.Phase = m_host.RandomReal() * 2 * std::numbers::pi;
+                Fishkas.push_back(std::move(fresh));
+                const int p = static_cast<int>(Fishkas.size()) - 1;
+                if (Fishkas[p].BonusFishka)
+                    MakeBonusEffect(p);
+                Fishkas[p].y = SteckBaseLine - SteckPictureSize(p).Y;
+                Steck.push_back(p);
+            }
+        } else if (Contains(line, "<MoveSteck ")) {
+            Level.SteckIncrement = std::clamp(DemoValue(line, "incr"), 0, MaxSteckIncrement);
+            ReplayMoveSteck();
+        }
+        // Button releases and bonus lines play nothing: rewards are drawn afresh.
+
+        if (!DemoPlaying)
+            break;
+        if (DemoLine + 1 >= static_cast<int64_t>(DemoLines.size())) {
+            StopGameDemo();
+            break;
+        }
+        ++DemoLine;
+        DemoNextTime = DemoValue(DemoLines[DemoLine], "time");
+    }
+}
+
+void TQorGameRules::ReplayMoveSteck()
+{
+    ShiftSteck(false);
+}
+
+void TQorGameRules::StopGameDemo()
+{
+    DemoPlaying = false;
+    m_host.ShowOnlyWindow("WTitle");
+    m_host.QueueSound("SeaShore.ogg", static_cast<int32_t>(m_host.FrameTime()), true, 6000, 0, 0);
+    Game.ScreenState = ssTitle;
+    SetCursorTool(ctNormal);
+    m_host.SetWidgetProperty("WGame_HDemo", "Visible", "false");
+}

@@ -1,0 +1,339 @@
+#include "SampleBoard.h"
+
+#include "foundation/Files.h"
+#include "foundation/QorException.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class TRulesDemoTest : public TSampleBoardTest {
+public:
+    void SetUp() override
+    {
+        TSampleBoardTest::SetUp();
+        folder = (fs::temp_directory_path() / ("qor_demo_" + std::to_string(getpid()))).string();
+        fs::create_directories(folder);
+        Configure(host, *rules);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void Configure(TFakeGameHost& h, TQorGameRules& r)
+    {
+        h.Folder = folder + "/";
+        for (const TComplexFishkaType& t : r.Board.CompFishkaTypes)
+            h.PictureSizes[t.Image] = {t.Width * 40, t.Height * 40};
+        h.PictureSizes["quest.png"] = {30, 30};
+        r.Level.QuestFishkaPicture = "quest.png";
+        r.Level.FishkaWeights.assign(r.Board.CompFishkaTypes.size(), 0);
+        r.Game.CursorTool = ctNormal;
+        r.Game.BeltGap = 4;
+        r.MouseX = 300;
+        r.MouseY = 300;
+        h.Now = h.PrevNow = 10000;
+    }
+
+    std::string DemoPath() const { return folder + "/Demo.dat"; }
+    void WriteDemo(const std::string& text) { WriteFileAtomic(DemoPath(), text); }
+
+    // Loads the demo and starts its clock at the host's tick.
+    int32_t StartPlayback()
+    {
+        const int32_t level = rules->LoadGameDemo();
+        rules->StartDemoClock();
+        rules->PlayGameDemo();
+        return level;
+    }
+
+    // Runs the playback's frames until the given tick.
+    void PlayUntil(uint32_t tick, uint32_t step = 1)
+    {
+        while (host.Now < tick) {
+            host.Advance(step);
+            rules->PlayGameDemo();
+        }
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(TRulesDemoTest, EventsBecomeLines)
+{
+    rules->MouseX = 12;
+    rules->MouseY = -3;
+    rules->Level.SteckIncrement = 2;
+    const int p = NewPiece("Corner1", Frag(0, 0), fsBelt);
+    rules->Fishkas[p].Hiden = true;
+    rules->Steck = {p};
+
+    // Nothing while no recording runs.
+    rules->RecordDemoEvent("<MouseMove>");
+    EXPECT_TRUE(rules->DemoLines.empty());
+
+    rules->Game.CurLevel = 7;
+    rules->StartDemoRecording();
+    host.Now = 10500;
+    for (const char* event : {"<MouseMove>", "<MouseLDown>", "<MouseLUp>", "<MouseRDown>", "<MouseRUp>",
+                              "<NewFishkaInSteck>", "<MoveSteck>", "<GiveBonus fn=\"4\">", "<Nonsense>"})
+        rules->RecordDemoEvent(event);
+    EXPECT_THAT(rules->DemoLines,
+                ElementsAre("7", "<MouseMove x=\"12\" y=\"-3\" time=\"500\" />",
+                            "<MouseLDown x=\"12\" y=\"-3\" time=\"500\" />", "<MouseLUp x=\"12\" y=\"-3\" time=\"500\" />",
+                            "<MouseRDown x=\"12\" y=\"-3\" time=\"500\" />", "<MouseRUp x=\"12\" y=\"-3\" time=\"500\" />",
+                            "<NewFishkaInSteck time=\"500\" fishtype=\"" + std::to_string(Type("Corner1")) +
+                                "\" quest=\"true\" bonus=\"false\"/>",
+                            "<MoveSteck time=\"500\" incr=\"2\"/>", "<GiveBonus fn=\"4\">"));
+    EXPECT_THAT(host.Log, ElementsAre("No demo event <Nonsense>"));
+}
+
+TEST_F(TRulesDemoTest, StoppingSavesARecordingWithEvents)
+{
+    // Only the level line: no file.
+    rules->StartDemoRecording();
+    EXPECT_TRUE(rules->StopDemoRecording());
+    EXPECT_FALSE(fs::exists(DemoPath()));
+    EXPECT_FALSE(rules->DemoRecording);
+
+    rules->Game.CurLevel = 2;
+    rules->StartDemoRecording();
+    host.Now = 10040;
+    rules->RecordDemoEvent("<MouseMove>");
+    EXPECT_TRUE(rules->StopDemoRecording());
+    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
+    EXPECT_TRUE(rules->DemoLines.empty());
+    EXPECT_FALSE(rules->DemoRecording);
+
+    // A recording that cannot be written is logged; the old file stays.
+    rules->StartDemoRecording();
+    rules->RecordDemoEvent("<MouseLDown>");
+    fs::create_directory(DemoPath() + ".tmp");
+    EXPECT_FALSE(rules->StopDemoRecording());
+    EXPECT_THAT(host.Log.back(), HasSubstr("Could not save the demo to"));
+    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
+    EXPECT_FALSE(rules->DemoRecording);
+    // The next recording starts afresh.
+    rules->StartDemoRecording();
+    EXPECT_THAT(rules->DemoLines, ElementsAre("2"));
+}
+
+TEST_F(TRulesDemoTest, PlaybackRebuildsTheRecordedBelt)
+{
+    for (const char* type : {"1", "13", "24", "Domino1", "Corner1", "Square1"})
+        rules->Level.FishkaWeights[Type(type)] = 10;
+    rules->Level.QuestFishkaProb = 0.3;
+    rules->Level.FishkaWithBonus = 0.3;
+    rules->Game.CurLevel = 4;
+
+    // Recording: a frame every 23 ms, a new piece every 391 ms.
+    rules->StartDemoRecording();
+    for (int frame = 1; frame <= 1200; ++frame) {
+        host.Advance(23);
+        rules->MoveSteck(host.Now);
+        if (frame % 17 == 0)
+            rules->NewFishkaInSteck();
+    }
+    ASSERT_GE(rules->Steck.size(), 10u);
+    ASSERT_TRUE(rules->StopDemoRecording());
+
+    TFakeGameHost other;
+    other.ResourceFolder = SampleBoardFolder();
+    TQorGameRules replay(other);
+    ASSERT_TRUE(replay.LoadBoardGeometry("Squares"));
+    Configure(other, replay);
+    other.Now = other.PrevNow = 777777;
+    // Nothing is drawn at random but the phase.
+    replay.Level.QuestFishkaProb = 1;
+    replay.Level.FishkaWithBonus = 1;
+
+    EXPECT_EQ(replay.LoadGameDemo(), 4);
+    EXPECT_TRUE(replay.DemoPlaying);
+    EXPECT_EQ(replay.DemoLine, 1);
+    replay.StartDemoClock();
+    while (replay.DemoPlaying) {
+        other.Advance(23);
+        replay.PlayGameDemo();
+    }
+
+    ASSERT_EQ(replay.Steck.size(), rules->Steck.size());
+    int bonuses = 0;
+    for (size_t i = 0; i < rules->Steck.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TFishka& a = rules->Fishkas[rules->Steck[i]];
+        const TFishka& b = replay.Fishkas[replay.Steck[i]];
+        EXPECT_EQ(a.FishType, b.FishType);
+        EXPECT_EQ(a.Hiden, b.Hiden);
+        EXPECT_EQ(a.BonusFishka, b.BonusFishka);
+        EXPECT_EQ(b.BonusEffect != nullptr, b.BonusFishka);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(b.FishState, fsBelt);
+        bonuses += b.BonusFishka;
+    }
+    EXPECT_GT(bonuses, 0);
+    EXPECT_EQ(replay.Level.SteckShift, rules->Level.SteckShift);
+    // A replay writes no lines of its own.
+    EXPECT_TRUE(replay.DemoLines.size() > 1);
+    EXPECT_FALSE(replay.DemoRecording);
+}
+
+TEST_F(TRulesDemoTest, ALineIsPlayedInTheFirstFrameAtOrAfterItsTime)
+{
+    WriteDemo("3\r\n<MouseMove x=\"10\" y=\"20\" time=\"0\" />\r\n<MouseLDown x=\"10\" y=\"20\" time=\"40\" />\r\n"
+              "<MouseMove x=\"30\" y=\"40\" time=\"100\" />\r\n");
+    host.Now = 5000;
+    EXPECT_EQ(StartPlayback(), 3);
+    EXPECT_EQ(rules->MouseX, 10);
+    EXPECT_EQ(rules->DemoLine, 2);
+    EXPECT_EQ(rules->DemoNextTime, 40);
+    PlayUntil(5099);
+    EXPECT_EQ(rules->MouseX, 10);
+    EXPECT_EQ(rules->DemoLine, 3);
+    EXPECT_TRUE(rules->DemoPlaying);
+    EXPECT_TRUE(host.Calls.empty());
+
+    // The last line ends the demo and goes back to the title screen.
+    rules->Game.CursorTool = ctMagicWand;
+    PlayUntil(5100);
+    EXPECT_EQ(rules->MouseX, 30);
+    EXPECT_EQ(rules->MouseY, 40);
+    EXPECT_FALSE(rules->DemoPlaying);
+    EXPECT_EQ(rules->Game.ScreenState, ssTitle);
+    EXPECT_EQ(rules->Game.CursorTool, ctNormal);
+    EXPECT_THAT(host.Calls, ElementsAre("ShowOnly WTitle", "QueueSound SeaShore.ogg 5100 repeat 6000 0 0", "Cursor 1",
+                                        "Set WGame_HDemo.Visible = false"));
+}
+
+TEST_F(TRulesDemoTest, AHeldPieceFollowsTheRecordedMouse)
+{
+    Place("13", Frag(3, 3));
+    const int held = Hold("1", Frag(9, 9));
+    const TPoint fits = rules->Board.AnchorPoint(Frag(4, 3));
+    // Above the piece its bottom would meet the piece's top connector.
+    const TPoint away = rules->Board.AnchorPoint(Frag(2, 3));
+    WriteDemo("1\n<MouseMove x=\"" + std::to_string(fits.X + 20) + "\" y=\"" + std::to_string(fits.Y + 20) +
+              "\" time=\"0\" />\n<MouseMove x=\"" + std::to_string(away.X + 20) + "\" y=\"" +
+              std::to_string(away.Y + 20) + "\" time=\"10\" />\n");
+    rules->ConflictBorder = 3;
+    StartPlayback();
+    EXPECT_EQ(rules->Fishkas[held].x, fits.X);
+    EXPECT_EQ(rules->Fishkas[held].y, fits.Y);
+    EXPECT_TRUE(rules->Level.HeldFits);
+    EXPECT_EQ(rules->HeldFishkaFrags[0], Frag(4, 3));
+    EXPECT_EQ(rules->ConflictBorder, -1);
+    PlayUntil(10010);
+    EXPECT_EQ(rules->Fishkas[held].y, away.Y);
+    EXPECT_FALSE(rules->Level.HeldFits);
+}
+
+TEST_F(TRulesDemoTest, OddLinesAreSkippedOrBounded)
+{
+    const int p = NewPiece("1", Frag(0, 0), fsBelt);
+    rules->Fishkas[p].x = 400;
+    rules->Steck = {p};
+    WriteDemo("0\n"
+              "nonsense\n"
+              "<GiveBonus fn=\"0\">\n"
+              "<NewFishkaInSteck time=\"0\" fishtype=\"9999\" quest=\"false\" bonus=\"false\"/>\n"
+              "<NewFishkaInSteck time=\"0\" fishtype=\"-1\"/>\n"
+              "<MoveSteck time=\"0\" incr=\"100000\"/>\n"
+              "<MoveSteck incr=\"-5\"/>\n"
+              "<MouseMove x=\"-99999999\" y=\"99999999\" />\n"
+              "<MouseRUp x=\"1\" y=\"1\" time=\"0\" />\n");
+    StartPlayback();
+    // Lines without a time are due at once; the rest came at once too.
+    EXPECT_FALSE(rules->DemoPlaying);
+    EXPECT_EQ(rules->Steck.size(), 1u);
+    EXPECT_EQ(rules->Fishkas.size(), 1u);
+    EXPECT_EQ(rules->Fishkas[p].x, 398);
+    EXPECT_EQ(rules->MouseX, -4096);
+    EXPECT_EQ(rules->MouseY, 4096);
+    EXPECT_EQ(host.Log.size(), 2u);
+}
+
+TEST_F(TRulesDemoTest, AFullBeltTakesNoRecordedPiece)
+{
+    std::string text = "0\n";
+    for (int k = 0; k < 30; ++k)
+        text += "<NewFishkaInSteck time=\"0\" fishtype=\"1\" quest=\"false\" bonus=\"false\"/>\n";
+    WriteDemo(text);
+    StartPlayback();
+    EXPECT_EQ(rules->Steck.size(), 26u);
+    EXPECT_EQ(host.Log.size(), 4u);
+}
+
+TEST_F(TRulesDemoTest, DemoFilesThatCannotBePlayed)
+{
+    // Missing, empty: an error, nothing changes.
+    for (const char* text : {static_cast<const char*>(nullptr), ""}) {
+        if (text)
+            WriteDemo(text);
+        rules->DemoLines = {"kept"};
+        try {
+            rules->LoadGameDemo();
+            ADD_FAILURE() << "loaded";
+        } catch (const QorException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(text ? "is empty!" : "Could not read the demo"));
+        }
+        EXPECT_FALSE(rules->DemoPlaying);
+        EXPECT_THAT(rules->DemoLines, ElementsAre("kept"));
+    }
+    // The level line alone: playback ends at once.
+    WriteDemo("12");
+    EXPECT_EQ(StartPlayback(), 12);
+    EXPECT_FALSE(rules->DemoPlaying);
+    EXPECT_EQ(rules->Game.ScreenState, ssTitle);
+    // A stray call after the end plays nothing.
+    rules->PlayGameDemo();
+    EXPECT_FALSE(rules->DemoPlaying);
+}
+
+TEST(DemoLines, EveryLineEndEndsALine)
+{
+    struct TCase {
+        std::string Text;
+        std::vector<std::string> Lines;
+    };
+    for (const TCase& c : std::vector<TCase>{{"", {}},
+                                             {"a", {"a"}},
+                                             {"a\r\nb\r\n", {"a", "b"}},
+                                             {"a\nb", {"a", "b"}},
+                                             {"a\rb\r", {"a", "b"}},
+                                             {"\r\n\r\n", {"", ""}},
+                                             {"a\n\rb", {"a", "", "b"}}})
+        EXPECT_EQ(TQorGameRules::SplitDemoLines(c.Text), c.Lines) << c.Text;
+}
+
+TEST_F(TRulesDemoTest, TimesRunOnAcrossTheClocksWrap)
+{
+    host.Now = 0xFFFFFFF0u;
+    rules->StartDemoRecording();
+    for (uint32_t now : {0x10u, 0x30u}) {
+        host.Now = now;
+        rules->RecordDemoEvent("<MouseMove>");
+    }
+    EXPECT_EQ(rules->DemoLines.back(), "<MouseMove x=\"300\" y=\"300\" time=\"64\" />");
+    ASSERT_TRUE(rules->StopDemoRecording());
+
+    // The first event plays at once, the second 64 ms after the start.
+    host.Now = 0xFFFFFFFFu;
+    StartPlayback();
+    host.Now = 62;
+    rules->PlayGameDemo();
+    EXPECT_TRUE(rules->DemoPlaying);
+    host.Now = 63;
+    rules->PlayGameDemo();
+    EXPECT_FALSE(rules->DemoPlaying);
+}
