@@ -7,6 +7,9 @@
 class TDataOutput;
 
 void GenerateHelperData(const TDataOutput& out);
+// Writes the pictures the helper files name: every portrait and every skill
+// picture at every level.
+void WriteHelperPictures(const TDataOutput& out);
 
 // Pictures the helper files name, for the generator that draws them: the
 // portrait "hp_<helper>.png" and the skill picture of a skill ID 1..7 at a level

@@ -3,13 +3,16 @@
 #include "tools/DataGen.h"
 #include "tools/HelperData.h"
 
+#include "foundation/Files.h"
 #include "foundation/QorException.h"
+#include "graphics/Codecs.h"
 
 #include <gmock/gmock.h>
 
 #include <array>
 #include <map>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -348,4 +351,46 @@ TEST_F(TRulesHelperTest, SkillHintTextAndBetweenLevelLabels)
               rules->Board.CompFishkaTypes[Type("Domino1")].Image);
     EXPECT_EQ(W("WBetweenLevel_LMindAddFishka2", "Picture"), "");
     EXPECT_EQ(W("WBetweenLevel_LSkillDescription", "Visible"), "false");
+}
+
+TEST(HelperData, EveryPictureTheHelpersNameIsWritten)
+{
+    const std::string folder = SampleBoardFolder() + "/helper_pictures";
+    const TDataOutput out(folder);
+    GenerateHelperData(out);
+    WriteHelperPictures(out);
+    auto load = [&](const std::string& name, TPngImage& image) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(out.PathOf(name));
+        std::string error;
+        return !bytes.empty() && DecodePng(bytes.data(), bytes.size(), image, error) == TCodecResult::Ok;
+    };
+    for (int helper = 1; helper <= 3; ++helper) {
+        SCOPED_TRACE(helper);
+        TQorParser doc;
+        doc.LoadFromFile(out.PathOf("hp_" + std::to_string(helper) + ".xml"));
+        const TQorXMLTag& root = *doc.Tags.front();
+        std::vector<std::string> names = {root.FindAttribute("Picture")->Value};
+        for (const auto& skill : root.FindTag("Skills")->Tags)
+            for (const auto& level : skill->FindTag("Levels")->Tags)
+                names.push_back(level->FindTag("Picture")->Value);
+        ASSERT_EQ(names.size(), 1u + 7 * 4);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            TPngImage image;
+            ASSERT_TRUE(load(name, image));
+            ASSERT_FALSE(image.Alpha.empty());
+            // Opaque in the middle, clear in the corner.
+            EXPECT_EQ(image.Alpha[static_cast<size_t>(image.Height / 2) * image.Width + image.Width / 2], 255);
+            EXPECT_EQ(image.Alpha[0], 0);
+        }
+        // The weapon rewards show the pictures of the weapon skills.
+        TFakeGameHost host;
+        TQorGameRules rules(host);
+        rules.Game.Helper = helper;
+        for (int level = 1; level <= 4; ++level) {
+            rules.Game.SkillLevels[skAttack] = rules.Game.SkillLevels[skMagic] = static_cast<uint8_t>(level);
+            EXPECT_THAT(names, Contains(rules.AttackRewardPicture()));
+            EXPECT_THAT(names, Contains(rules.MagicRewardPicture()));
+        }
+    }
 }
