@@ -70,6 +70,16 @@ public:
     void ChangeCursorType(uint8_t) override {}
     void RedrawBackground() override {}
     void SaveGame(const std::string&) override {}
+    bool CreateQorEffectFromFile(const TEffectRequest&, std::vector<std::string>&) override { return true; }
+    void KillPartEffect(const std::string&) override {}
+    void SetPartEffectKillTime(const std::string&, int32_t) override {}
+    void SetPartEffectStartTime(const std::string&, int32_t) override {}
+    void DeleteAllPartEffects() override {}
+    void ClearSoundQueue() override {}
+    bool LoadPicture(const std::string&, bool) override { return true; }
+    void DeletePicture(const std::string&) override {}
+    bool IsPermanentPicture(const std::string&) override { return false; }
+    void LevelLoadingProgress(int32_t) override {}
 };
 
 } // namespace
