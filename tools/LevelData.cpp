@@ -241,7 +241,7 @@ private:
                    "        <WeightFog>3</WeightFog>\n        <WeightFireFishka>2</WeightFireFishka>\n"
                    "        <WeightBreakSteckFishka>3</WeightBreakSteckFishka>\n"
                    "        <WeightGhostFishka>1</WeightGhostFishka>\n" +
-                   std::string(m_level >= 16 ? "        <WeightFrozenScore>1</WeightFrozenScore>\n"
+                   std::string(m_level >= 16 ? "        <WeightBreakFishka>1</WeightBreakFishka>\n"
                                                "        <WeightBreakThreeSteckFishka>1</WeightBreakThreeSteckFishka>\n"
                                              : "") +
                    "      </Action>\n    </Boss>\n  </LevelBosses>\n";
