@@ -103,4 +103,15 @@ public:
     void HideAllWindows() override {}
     void SetDebugText(const std::string&) override {}
     std::string DebugLevelFile() override { return ""; }
+    // ----- level file and level pictures ---------------------------------------
+    bool CreateQorEffectFromFile(const TEffectRequest&, std::vector<std::string>&) override { return true; }
+    void KillPartEffect(const std::string&) override {}
+    void SetPartEffectKillTime(const std::string&, int32_t) override {}
+    void SetPartEffectStartTime(const std::string&, int32_t) override {}
+    void DeleteAllPartEffects() override {}
+    void ClearSoundQueue() override {}
+    bool LoadPicture(const std::string&, bool) override { return true; }
+    void DeletePicture(const std::string&) override {}
+    bool IsPermanentPicture(const std::string&) override { return false; }
+    void LevelLoadingProgress(int32_t) override {}
 };

@@ -204,6 +204,19 @@ TPoints TBoardGeometry::FragPolygon(int f, int vertexCount) const
     return polygon;
 }
 
+int TBoardGeometry::FragAtBoardPoint(int32_t x, int64_t by, int first) const
+{
+    const int32_t y = static_cast<uint16_t>(by);
+    for (int f = std::max(0, first); f < FragCount(); ++f) {
+        if (!FragUsable(f))
+            continue;
+        const int32_t ay = static_cast<uint16_t>(AnchorPoint(f).Y);
+        if (ay < y && y < ay + 60 && PointInPolygon(FragPolygon(f), x, y))
+            return f;
+    }
+    return -1;
+}
+
 TConnections TBoardGeometry::ConnectionsOf(int f) const
 {
     TConnections result;

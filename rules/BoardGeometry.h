@@ -136,6 +136,10 @@ public:
     // negative); empty when the frag or the count is unusable.
     TPoints FragPolygon(int f, int vertexCount = -1) const;
 
+    // The first usable frag from first on whose polygon holds the board point
+    // (x, by); board y values are taken as 16-bit unsigned numbers here. -1 none.
+    int FragAtBoardPoint(int32_t x, int64_t by, int first = 0) const;
+
     // The connections of frag f: the entries between 2f - 31 and 2f + 2 (cut
     // to the table) of which a half names f, half 0 before half 1.
     TConnections ConnectionsOf(int f) const;

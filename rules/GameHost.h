@@ -184,4 +184,30 @@ public:
     // effect that runs, or starts between startFrom and startTo, and whose
     // particle effect lives less than lifeBelow ms, gets killTime as its end.
     virtual void EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime) = 0;
+    // ----- level file and level pictures ---------------------------------------
+    // A level's screen effect loaded from the effect file request.FileName of
+    // the archive and started as CreateQorEffect starts one; pictures gets the
+    // pictures its particle systems show. False when the file cannot be read
+    // or is no effect description (nothing is started then).
+    virtual bool CreateQorEffectFromFile(const TEffectRequest& request, std::vector<std::string>& pictures) = 0;
+    // The first screen effect of that name is removed at once.
+    virtual void KillPartEffect(const std::string& name) = 0;
+    // The first screen effect of that name is removed once now passes killTime.
+    virtual void SetPartEffectKillTime(const std::string& name, int32_t killTime) = 0;
+    // The first screen effect of that name starts once now passes startTime.
+    virtual void SetPartEffectStartTime(const std::string& name, int32_t startTime) = 0;
+    // Removes every screen effect.
+    virtual void DeleteAllPartEffects() = 0;
+    // Empties the timed sound queue.
+    virtual void ClearSoundQueue() = 0;
+    // Loads a picture of the archive as the surface of that name, decoded as
+    // PNG or as JPEG; false (logged) when it is missing or cannot be decoded.
+    virtual bool LoadPicture(const std::string& name, bool png) = 0;
+    // Frees the surface of that name; nothing when there is none.
+    virtual void DeletePicture(const std::string& name) = 0;
+    // Whether the picture is one of those loaded at start-up, which the end
+    // of a level keeps.
+    virtual bool IsPermanentPicture(const std::string& name) = 0;
+    // Shows how far a level's pictures are loaded, 0..100.
+    virtual void LevelLoadingProgress(int32_t percent) = 0;
 };

@@ -102,16 +102,7 @@ int TQorGameRules::FragNearPoint(const TPoint& point) const
 
 int TQorGameRules::FragAtPoint(int32_t x, int32_t y) const
 {
-    // Board y values are taken as 16-bit unsigned numbers here.
-    const int32_t by = static_cast<uint16_t>(y + Level.CurrentY - BoardTop);
-    for (int f = std::max(0, Level.FirstBusyFrag); f < Board.FragCount(); ++f) {
-        if (!Board.FragUsable(f))
-            continue;
-        const int32_t ay = static_cast<uint16_t>(Board.AnchorPoint(f).Y);
-        if (ay < by && by < ay + 60 && PointInPolygon(Board.FragPolygon(f), x, by))
-            return f;
-    }
-    return -1;
+    return Board.FragAtBoardPoint(x, int64_t(y) + Level.CurrentY - BoardTop, Level.FirstBusyFrag);
 }
 
 int TQorGameRules::BusyIndex(int f) const

@@ -21,6 +21,12 @@ struct TSmallPoint {
 
 using TFragsOfFishka = std::array<int32_t, MaxFishkaCells>;
 
+struct TLevelFile;
+struct TLevelFileFishka;
+struct TLevelFileGhost;
+struct TLevelFileEffect;
+struct TLevelFileBonusElement;
+
 class TQorGameRules {
 public:
     explicit TQorGameRules(IQorGameHost& host);
@@ -336,6 +342,46 @@ public:
     // The lines of a demo file; CR LF, LF and CR all end a line.
     static std::vector<std::string> SplitDemoLines(std::string_view text);
 
+    // ----- level file and level set-up ------------------------------------
+    // Reads the level file of the archive (enciphered with LevelKey when it is
+    // not plain text) and builds the level from it, relinking the board when
+    // recalcLinks. Without such an entry nothing changes. A bad file raises
+    // QorException (or the XML reader's error) before the current level is
+    // touched; a file that fails while it is built (a ghost on a busy frag,
+    // an effect file that does not load) leaves an empty level. True.
+    bool LoadLevel(const std::string& fileName, bool recalcLinks);
+    // Empties the level: board lists, pieces, belt, pictures, bonus elements,
+    // bosses, screen effects and the timed sound queue.
+    void ClearLevel();
+
+    // ----- level pictures, bonus points, bonus elements, bombs ---------------
+    // Orders Pictures for drawing: deepest first, those marked OnTop last.
+    void SortPictures();
+    // Blocks the free frags under opaque pixels of shown depth-0 pictures and
+    // records each picture's Frags. QorException "Exception error in
+    // TQorGameEngine.MakeNulFishes!" on any error.
+    void MakeNulFishes();
+    // The first depth-0 picture whose Frags hold frag, shown or not; -1 none.
+    int FindPictureAtFrag(int frag) const;
+    void ShowLevelPicture(const std::string& name);
+    void DeleteLevelPicture(const std::string& name);
+    // Deletes the depth-0 pictures (of that first image, or all when empty)
+    // with a corner nearer than r pixels to (x, y).
+    void ExplodePictureBomb(int32_t x, int32_t y, const std::string& bombImage, int32_t r);
+    // Clears (or turns into ghosts) the pieces on frag and on the frags up to
+    // steps - 1 borders away; frags reached already (SpreadVisited) are skipped.
+    void ExplodeFishkaBomb(int frag, int steps, const std::string& effectName, bool ghost);
+    // Puts a one-cell piece (or a ghost) on a free frag and links it; a busy
+    // frag is refused (logged).
+    void PutFishka(int frag, int fishType, bool ghost);
+    // Fires the bonus points the main link reaches and the bonus elements
+    // whose points have all fired.
+    void CheckBonusElements(bool playSounds);
+    // Finds the open ends and aims the scroll at the farthest one.
+    void AimScrollAtOpenEnds();
+    // Whether a connector of the point's piece reaches a frag of the main link.
+    bool BonusPointReached(const TBonusPoint& point) const;
+
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }
     // ----- play --------------------------------------------------------------
@@ -382,6 +428,29 @@ private:
     TPoint SteckPictureSize(int p);
     // Queues the screen area of piece p's picture for redrawing.
     void AddPieceRect(int p);
+
+    // ----- level file and level set-up ------------------------------------
+    void BuildLevel(TLevelFile& file, const std::string& fileName, std::vector<std::string>& previousPictures,
+                    bool recalcLinks);
+    void PutLevelPiece(const TLevelFileFishka& piece, TIntegers& levelPieces);
+    void PutLevelGhost(const TLevelFileGhost& ghost, TIntegers& levelPieces);
+    // A new piece of the type over frag, its position on the screen; returns it.
+    int AddPieceAtFrag(int type, int frag, int state);
+    // The fit test of piece p held where it lies.
+    bool FitsWhereItLies(int p, TSmallPoint& anchor, TFragsOfFishka& frags);
+    void AddBlockedFrag(int frag);
+    void StartLevelEffect(const TLevelFileEffect& effect, const std::string& fileName);
+    void AddBonusElement(TLevelFileBonusElement& element);
+    // Loads the level's pictures that are not loaded yet and frees those of
+    // the level before that this one does not use.
+    void LoadLevelPictures(std::vector<std::string>& previousPictures);
+    void ResolveDeletePictures(const TLevelFile& file);
+    void FinishLevel(bool recalcLinks, const TIntegers& levelPieces);
+    // ----- level pictures, bonus points, bonus elements, bombs ---------------
+    // The piece on the board (not a ghost) that covers frag f; -1 none.
+    int BoardPieceOnFrag(int f) const;
+    void FireBonusElement(TBonusElement& element, bool playSounds);
+    void RunBonusScript(const TQorXMLTag& script, bool playSounds);
 
     IQorGameHost& m_host;
     std::vector<std::string> m_missingSteckPictures;

@@ -145,16 +145,10 @@ bool TQorGameRules::IsBombPending() const
         done[k] = point.Done;
         if (point.Done)
             continue;
-        for (const TConnection& c : Board.ConnectionsOf(point.Frag)) {
-            if (!Board.HasConnector(point.Border, c.MyBorder))
-                continue;
-            const int busy = BusyIndex(c.Neighbour);
-            if (busy >= 0 && busy < static_cast<int>(Level.Links.size()) && Level.Links[busy] == 1) {
-                if (isPieceBombAt(point.Frag))
-                    return true;
-                done[k] = true;
-                break;
-            }
+        if (BonusPointReached(point)) {
+            if (isPieceBombAt(point.Frag))
+                return true;
+            done[k] = true;
         }
     }
     for (const TBonusElement& e : Level.BonusElements) {

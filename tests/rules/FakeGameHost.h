@@ -284,6 +284,57 @@ public:
         Calls.push_back("EndShortEffects " + std::to_string(startFrom) + ".." + std::to_string(startTo) + " below " +
                         std::to_string(lifeBelow) + " at " + std::to_string(killTime));
     }
+    // ----- level file and level pictures ---------------------------------------
+    // Effect files that load, with the pictures of their particle systems.
+    std::map<std::string, std::vector<std::string>> EffectFiles;
+    std::vector<std::string> LoadedPictures;       // LoadPicture calls that found their picture
+    std::vector<std::string> PermanentPictures;
+    std::vector<int32_t> Progress;
+
+    bool CreateQorEffectFromFile(const TEffectRequest& request, std::vector<std::string>& pictures) override
+    {
+        Calls.push_back("EffectFromFile " + request.Name + " " + request.FileName);
+        auto it = EffectFiles.find(request.FileName);
+        if (it == EffectFiles.end())
+            return false;
+        Effects.push_back(request);
+        pictures = it->second;
+        return true;
+    }
+    void KillPartEffect(const std::string& name) override { Calls.push_back("KillEffect " + name); }
+    void SetPartEffectKillTime(const std::string& name, int32_t killTime) override
+    {
+        Calls.push_back("KillEffect " + name + " at " + std::to_string(killTime));
+    }
+    void SetPartEffectStartTime(const std::string& name, int32_t startTime) override
+    {
+        Calls.push_back("StartEffect " + name + " at " + std::to_string(startTime));
+    }
+    void DeleteAllPartEffects() override { Calls.push_back("DeleteAllEffects"); }
+    void ClearSoundQueue() override { Calls.push_back("ClearSoundQueue"); }
+    // A picture loads when the test gave it a size (PictureSizes) under the
+    // name AvailablePictures lists; loading makes it known to GetPictureSize.
+    std::map<std::string, std::pair<int32_t, int32_t>> AvailablePictures;
+    bool LoadPicture(const std::string& name, bool png) override
+    {
+        Calls.push_back(std::string(png ? "LoadPng " : "LoadJpeg ") + name);
+        auto it = AvailablePictures.find(name);
+        if (it == AvailablePictures.end())
+            return false;
+        PictureSizes[name] = it->second;
+        LoadedPictures.push_back(name);
+        return true;
+    }
+    void DeletePicture(const std::string& name) override
+    {
+        Calls.push_back("DeletePicture " + name);
+        PictureSizes.erase(name);
+    }
+    bool IsPermanentPicture(const std::string& name) override
+    {
+        return std::find(PermanentPictures.begin(), PermanentPictures.end(), name) != PermanentPictures.end();
+    }
+    void LevelLoadingProgress(int32_t percent) override { Progress.push_back(percent); }
 
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

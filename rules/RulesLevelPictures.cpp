@@ -1,0 +1,327 @@
+// Level pictures and the frags they block, bonus points, bonus elements with
+// their scripts, bombs and the pieces they put.
+#include "rules/GameRules.h"
+#include "rules/LevelFile.h"
+
+#include "foundation/QorException.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Whether a board point lies in the w x h area at (x, y), edges included;
+// computed wide, as the area comes from a level file.
+bool InArea(int64_t x, int64_t y, int32_t w, int32_t h, const TPoint& p)
+{
+    return p.X >= x && p.X <= x + w - 1 && p.Y >= y && p.Y <= y + h - 1;
+}
+
+// Removes entry i from the four busy lists.
+void DeleteBusyEntry(TLevel& level, int i)
+{
+    IntegersDelete(i, level.FragsBusy);
+    IntegersDelete(i, level.FishNum);
+    IntegersDelete(i, level.Links);
+    IntegersDelete(i, level.FishArrInd);
+}
+
+} // namespace
+
+void TQorGameRules::SortPictures()
+{
+    std::vector<TLevelPicture>& pictures = Level.Pictures;
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const TLevelPicture& a, const TLevelPicture& b) { return a.z > b.z; });
+    std::stable_partition(pictures.begin(), pictures.end(), [](const TLevelPicture& p) { return !p.OnTop; });
+    for (TLevelPicture& picture : pictures)
+        picture.OnTop = false;
+}
+
+void TQorGameRules::MakeNulFishes()
+{
+    try {
+        for (int f = std::max(0, Level.FirstBusyFrag); f < Board.FragCount(); ++f) {
+            const TPoints polygon = Board.FragPolygon(f);
+            if (polygon.empty())
+                continue;
+            for (TLevelPicture& picture : Level.Pictures) {
+                int32_t w = 0, h = 0;
+                if (picture.z != 0 || picture.Images.empty() || !m_host.GetPictureSize(picture.Images[0], w, h) ||
+                    w <= 0 || h <= 0)
+                    continue;
+                if (std::none_of(polygon.begin(), polygon.end(),
+                                 [&](const TPoint& v) { return InArea(picture.x, picture.y, w, h, v); }))
+                    continue;
+                const uint8_t* alpha = m_host.GetPictureAlpha(picture.Images[0]);
+                if (!alpha)
+                    continue;
+                // A vertex lies in the picture, so these differences are small.
+                TRect box = PolygonBounds(polygon);
+                box.Left = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Left) - picture.x));
+                box.Top = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Top) - picture.y));
+                box.Right = static_cast<int32_t>(std::min<int64_t>(w - 1, int64_t(box.Right) - picture.x));
+                box.Bottom = static_cast<int32_t>(std::min<int64_t>(h - 1, int64_t(box.Bottom) - picture.y));
+                bool covered = false;
+                for (int32_t row = box.Top; row < box.Bottom && !covered; ++row)
+                    for (int32_t col = box.Left; col < box.Right && !covered; ++col)
+                        covered = alpha[size_t(row) * size_t(w) + size_t(col)] != 0 &&
+                                  PointInPolygon(polygon, picture.x + col, picture.y + row);
+                if (!covered)
+                    continue;
+                if (picture.Visible && !IsBusy(f))
+                    AddBlockedFrag(f);
+                if (!IntegersContain(f, picture.Frags))
+                    picture.Frags.push_back(f);
+            }
+        }
+    } catch (const std::exception&) {
+        throw QorException("Exception error in TQorGameEngine.MakeNulFishes!");
+    }
+}
+
+int TQorGameRules::FindPictureAtFrag(int frag) const
+{
+    for (size_t i = 0; i < Level.Pictures.size(); ++i)
+        if (Level.Pictures[i].z == 0 && IntegersContain(frag, Level.Pictures[i].Frags))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TQorGameRules::ShowLevelPicture(const std::string& name)
+{
+    const auto it = std::find_if(Level.Pictures.begin(), Level.Pictures.end(),
+                                 [&](const TLevelPicture& p) { return p.Name == name; });
+    if (it == Level.Pictures.end() || it->Visible)
+        return;
+    for (int32_t f : it->Frags)
+        if (!IsBusy(f))
+            AddBlockedFrag(f);
+    it->Visible = true;
+}
+
+void TQorGameRules::DeleteLevelPicture(const std::string& name)
+{
+    const auto it = std::find_if(Level.Pictures.begin(), Level.Pictures.end(),
+                                 [&](const TLevelPicture& p) { return p.Name == name; });
+    if (it == Level.Pictures.end() || !it->Visible)
+        return;
+    for (int32_t f : it->Frags) {
+        IntegersDelete(IntegersIndexOf(Level.ExemptFrags, f), Level.ExemptFrags);
+        const int i = BusyIndex(f);
+        if (i >= 0 && Level.FishNum[i] == 0)
+            DeleteBusyEntry(Level, i);
+    }
+    it->Visible = false;
+}
+
+void TQorGameRules::ExplodePictureBomb(int32_t x, int32_t y, const std::string& bombImage, int32_t r)
+{
+    // Names first: deleting by name acts on the first picture of that name.
+    std::vector<std::string> hit;
+    for (const TLevelPicture& picture : Level.Pictures) {
+        if (picture.z != 0 || picture.Images.empty() || (!bombImage.empty() && picture.Images[0] != bombImage))
+            continue;
+        int32_t w = 0, h = 0;
+        m_host.GetPictureSize(picture.Images[0], w, h);
+        const int64_t right = int64_t(picture.x) + w - 1;
+        const int64_t bottom = int64_t(picture.y) + h - 1;
+        const int64_t corners[4][2] = {{picture.x, picture.y}, {right, picture.y}, {picture.x, bottom}, {right, bottom}};
+        for (const auto& c : corners) {
+            const int64_t dx = c[0] - x;
+            const int64_t dy = c[1] - y;
+            // Strictly nearer than r, measured exactly.
+            if (r > 0 && std::abs(dx) < r && std::abs(dy) < r && dx * dx + dy * dy < int64_t(r) * r) {
+                hit.push_back(picture.Name);
+                break;
+            }
+        }
+    }
+    for (const std::string& name : hit)
+        DeleteLevelPicture(name);
+}
+
+int TQorGameRules::BoardPieceOnFrag(int f) const
+{
+    for (size_t i = 0; i < Level.FragsBusy.size(); ++i) {
+        if (Level.FragsBusy[i] != f)
+            continue;
+        const int p = Level.FishArrInd[i];
+        if (p >= 0 && p < static_cast<int>(Fishkas.size()) && Fishkas[p].FishState != fsGhost)
+            return p;
+    }
+    return -1;
+}
+
+void TQorGameRules::ExplodeFishkaBomb(int frag, int steps, const std::string&, bool ghost)
+{
+    // Depth first over the frags that share a border, each frag once; a frag's
+    // piece goes after all frags reached from it. An explicit stack keeps deep
+    // spreads off the call stack.
+    struct TVisit {
+        int Frag;
+        int Steps;
+        TConnections Next;
+        size_t At = 0;
+        int Half = 0;
+    };
+    std::vector<TVisit> stack;
+    auto enter = [&](int f, int s) {
+        if (s <= 0 || IntegersContain(f, SpreadVisited))
+            return;
+        SpreadVisited.push_back(f);
+        stack.push_back({f, s, Board.ConnectionsOf(f)});
+    };
+    enter(frag, steps);
+    while (!stack.empty()) {
+        TVisit& top = stack.back();
+        if (top.At < top.Next.size()) {
+            const int next = top.Next[top.At++].Neighbour;
+            const int nextSteps = top.Steps - 1;
+            enter(next, nextSteps); // may move the stack: top is not used after it
+            continue;
+        }
+        const int f = top.Frag;
+        stack.pop_back();
+
+        const int p = BoardPieceOnFrag(f);
+        if (p < 0)
+            continue;
+        const bool bonusFrag = IntegersContain(f, Level.ExemptFrags);
+        if (ghost && !bonusFrag) {
+            const TComplexFishkaType* type = TypeOf(p);
+            if (type && type->CellCount == 1) {
+                Fishkas[p].FishState = fsGhost;
+                if (GhostIndex(f) < 0) {
+                    Level.GhostFragsBusy.push_back(f);
+                    Level.GhostFishTypes.push_back(type->Cells[0].CellType);
+                }
+            }
+        } else {
+            TakeFishka(p);
+            DeleteFishka(p);
+        }
+    }
+}
+
+void TQorGameRules::PutFishka(int frag, int fishType, bool ghost)
+{
+    if (!Board.FragUsable(frag) || !Board.FishkaType(fishType) || fishType >= MaxFishkaTypes) {
+        WriteLog("PutFishka: no frag " + std::to_string(frag) + " or no piece type " + std::to_string(fishType));
+        return;
+    }
+    if (IsBusy(frag)) {
+        WriteLog("PutFishka: frag " + std::to_string(frag) + " is busy");
+        return;
+    }
+    TFishka piece;
+    piece.FishType = static_cast<uint8_t>(fishType);
+    const TPoint a = Board.AnchorPoint(frag);
+    piece.x = a.X;
+    piece.y = a.Y;
+    piece.FishState = ghost ? fsGhost : fsBoard;
+    if (ghost && GhostIndex(frag) < 0) {
+        Level.GhostFragsBusy.push_back(frag);
+        Level.GhostFishTypes.push_back(fishType);
+    }
+    Fishkas.push_back(std::move(piece));
+    Level.FragsBusy.push_back(frag);
+    Level.FishNum.push_back(fishType);
+    Level.FishArrInd.push_back(static_cast<int32_t>(Fishkas.size()) - 1);
+    LinkNewBusyEntry(frag);
+}
+
+void TQorGameRules::AimScrollAtOpenEnds()
+{
+    int farthest = 0;
+    FindOpenEnds(farthest);
+    const int32_t anchorY = Board.FragUsable(farthest) ? Board.AnchorPoint(farthest).Y : 0;
+    ScrollTarget = anchorY - 80;
+    ScrollTarget = std::max(ScrollTarget, Level.ScrollMinY + BoardTop);
+    ScrollTarget = std::min(ScrollTarget, Level.ScrollMaxY - BoardViewHeight);
+    ScrollMid = (ScrollTarget + Level.CurrentY) / 2;
+}
+
+bool TQorGameRules::BonusPointReached(const TBonusPoint& point) const
+{
+    for (const TConnection& c : Board.ConnectionsOf(point.Frag)) {
+        if (!Board.HasConnector(point.Border, c.MyBorder))
+            continue;
+        const int busy = BusyIndex(c.Neighbour);
+        if (busy >= 0 && busy < static_cast<int>(Level.Links.size()) && Level.Links[busy] == 1)
+            return true;
+    }
+    return false;
+}
+
+void TQorGameRules::CheckBonusElements(bool playSounds)
+{
+    for (TBonusPoint& point : Level.BonusPoints) {
+        if (!point.Done && BonusPointReached(point)) {
+            point.Done = true;
+            AimScrollAtOpenEnds();
+        }
+    }
+    for (size_t e = 0; e < Level.BonusElements.size(); ++e) {
+        TBonusElement& element = Level.BonusElements[e];
+        if (element.Done)
+            continue;
+        const bool ready = std::all_of(element.Points.begin(), element.Points.end(), [&](int32_t k) {
+            return k >= 0 && k < static_cast<int>(Level.BonusPoints.size()) && Level.BonusPoints[k].Done;
+        });
+        if (ready)
+            FireBonusElement(element, playSounds);
+    }
+}
+
+void TQorGameRules::FireBonusElement(TBonusElement& element, bool playSounds)
+{
+    for (const std::string& name : element.DeletePictures)
+        DeleteLevelPicture(name);
+    for (const std::string& name : element.ShowPictures)
+        ShowLevelPicture(name);
+    if (!element.Bombs.empty()) {
+        SpreadVisited.clear();
+        for (const TBombs& bomb : element.Bombs) {
+            if (bomb.picturebomb)
+                ExplodePictureBomb(bomb.x, bomb.y, bomb.bombimage, bomb.r);
+            else
+                ExplodeFishkaBomb(bomb.Frag, bomb.r, bomb.effectname, bomb.ghost);
+        }
+        RecalcLinks();
+        m_host.RedrawBackground();
+    }
+    for (const TPutFishka& put : element.PutFishkas)
+        PutFishka(put.Frag, put.type, put.ghost);
+    if (element.Effects)
+        RunBonusScript(*element.Effects, playSounds);
+    element.Done = true;
+    AimScrollAtOpenEnds();
+}
+
+void TQorGameRules::RunBonusScript(const TQorXMLTag& script, bool playSounds)
+{
+    if (script.Tags.empty())
+        throw QorException("Script does not has tags!");
+    const int32_t now = static_cast<int32_t>(m_host.FrameTime());
+    auto text = [](const TQorXMLTag& tag, const char* name) {
+        const TQorParserAttribute* a = tag.FindAttribute(name);
+        return a ? a->Value : std::string();
+    };
+    for (const auto& child : script.Tags) {
+        const TQorXMLTag& tag = *child;
+        if (tag.Name == "KillEffect") {
+            if (const TQorParserAttribute* wait = tag.FindAttribute("WaitBeforeKill"))
+                m_host.SetPartEffectKillTime(text(tag, "Name"), SaturatingAdd(now, DecimalInteger(wait->Value)));
+            else
+                m_host.KillPartEffect(text(tag, "Name"));
+        } else if (tag.Name == "StartEffect") {
+            if (!tag.FindAttribute("Name"))
+                throw QorException("Error in CreateEffect tag in Script!");
+            m_host.SetPartEffectStartTime(text(tag, "Name"), SaturatingAdd(now, TextToInt(text(tag, "WaitBeforeStart"))));
+        } else if (tag.Name == "PlaySound" && playSounds) {
+            m_host.QueueSound(text(tag, "Name"), SaturatingAdd(now, TextToInt(text(tag, "WaitBeforeStart"))), false, 0,
+                              0, 0);
+        }
+    }
+}
