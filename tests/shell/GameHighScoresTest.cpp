@@ -1,0 +1,207 @@
+// The high-score table, its file and its windows.
+#include "ShellFixture.h"
+
+#include "foundation/CUnit.h"
+#include "interface/QorEdit.h"
+#include "interface/QorGrid.h"
+
+namespace {
+
+class GameHighScoresTest : public ShellFixture {
+protected:
+    void LoadHighScoreWindows()
+    {
+        LoadInterface(Window("WTitle") + Window("WHighScores") +
+                      Widget("TQorGrid", "WHighScores", "WHighScores_GHighScores",
+                             {{"Width", "300"}, {"Height", "200"}, {"RowsHeight", "20"},
+                              {"AddColumns", "Width=\"50\";Width=\"150\";Width=\"100\";"}}) +
+                      Window("WClearHighScores") + Window("WGameComplete") +
+                      Widget("TQorEdit", "WGameComplete", "WGameComplete_EName", {{"Width", "200"}}));
+    }
+
+    std::vector<std::string> GridTexts()
+    {
+        std::vector<std::string> texts;
+        for (const TCell& cell : W<TQorGrid>("WHighScores_GHighScores").Cells)
+            texts.push_back(WideToUtf8(cell.Text));
+        return texts;
+    }
+
+    std::string File() const { return Path("HighScores.dat"); }
+
+    // A file of scrambled lines, each given in plain text.
+    void WriteScores(const std::vector<std::string>& plainLines)
+    {
+        std::string text;
+        for (const std::string& line : plainLines)
+            text += ScrambleText(line) + "\r\n";
+        WriteFile("HighScores.dat", text);
+    }
+
+    static std::string Line(const std::string& name, const std::string& score)
+    {
+        return "<High name=\"" + name + "\" score=\"" + score + "\" />";
+    }
+};
+
+TEST_F(GameHighScoresTest, TableSurvivesTheFileAsScrambledLines)
+{
+    THighScores scores = {{"Anna", 900}, {"Bo b", 500}, {"Zoë", -3}};
+    E().SaveHighScores(File(), scores);
+    const std::vector<std::string> lines = Lines("HighScores.dat");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(UnscrambleText(lines[0]), "<High name=\"Anna\" score=\"900\" />");
+    EXPECT_EQ(ReadFile("HighScores.dat").find("Anna"), std::string::npos);
+    THighScores back;
+    E().LoadHighScores(File(), back);
+    EXPECT_EQ(back, scores);
+}
+
+TEST_F(GameHighScoresTest, InsertGoesAfterEqualAndHigherScores)
+{
+    THighScores scores = {{"a", 50}, {"b", 30}, {"c", 30}, {"d", 10}};
+    EXPECT_EQ(E().InsertHighScore("new", 30, scores), 3);
+    EXPECT_EQ(E().InsertHighScore("top", 60, scores), 0);
+    EXPECT_EQ(E().InsertHighScore("low", 10, scores), 6);
+    std::vector<std::string> names;
+    for (const THighScore& s : scores)
+        names.push_back(s.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"top", "a", "b", "c", "new", "d", "low"}));
+}
+
+TEST_F(GameHighScoresTest, LoadingStopsAfterTwentyOneEntries)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 25; ++i)
+        lines.push_back(Line("p" + std::to_string(i), std::to_string(1000 - i)));
+    WriteScores(lines);
+    THighScores scores;
+    E().LoadHighScores(File(), scores);
+    ASSERT_EQ(scores.size(), 21u);
+    EXPECT_EQ(scores[20].Name, "p20");
+
+    E().InsertHighScore("late", 5, scores);
+    E().SaveHighScores(File(), scores);
+    EXPECT_EQ(Lines("HighScores.dat").size(), 22u);
+    E().LoadHighScores(File(), scores);
+    EXPECT_EQ(scores.size(), 21u);
+    EXPECT_EQ(scores.back().Name, "p20");
+}
+
+TEST_F(GameHighScoresTest, LinesWithoutAWholeScoreAreDropped)
+{
+    WriteScores({Line("ok1", "10"), Line("frac", "1.5"), "rubbish", "", Line("", "7"), Line("big", "99999999999"),
+                 "<High name=\"noscore\" />", Line("ok2", "-4")});
+    THighScores scores;
+    E().LoadHighScores(File(), scores);
+    EXPECT_EQ(scores, (THighScores{{"ok1", 10}, {"", 7}, {"ok2", -4}}));
+
+    // Unscrambled text, binary junk, LF line ends.
+    WriteFile("HighScores.dat", Line("plain", "1") + "\r\n" + std::string("\x00\xff\x01\x02", 4) + "\n" +
+                                    ScrambleText(Line("lf", "3")) + "\n");
+    E().LoadHighScores(File(), scores);
+    EXPECT_EQ(scores, (THighScores{{"lf", 3}}));
+}
+
+TEST_F(GameHighScoresTest, MissingOrUnreadableFileGivesAnEmptyTable)
+{
+    THighScores scores = {{"old", 1}};
+    E().LoadHighScores(File(), scores);
+    EXPECT_TRUE(scores.empty());
+
+    WriteFile("HighScores.dat", std::string(2 << 20, 'x'));
+    scores = {{"old", 1}};
+    E().LoadHighScores(File(), scores);
+    EXPECT_TRUE(scores.empty());
+    ASSERT_EQ(LogTexts().size(), 1u);
+    EXPECT_EQ(LogTexts()[0].rfind("Can not read the high scores ", 0), 0u);
+}
+
+TEST_F(GameHighScoresTest, HighScoreWindowListsRankNameAndScore)
+{
+    LoadHighScoreWindows();
+    W<TQorGrid>("WHighScores_GHighScores").SetAddCells("Text=\"old\";Text=\"x\";Text=\"y\";");
+    E().HighScores = {{"Anna", 900}, {"Bo", 500}};
+    E().WTitle_BHighScores_MouseUp();
+    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Bo", "500"}));
+    EXPECT_EQ(W<TQorGrid>("WHighScores_GHighScores").DataRowCount(), 2);
+}
+
+TEST_F(GameHighScoresTest, FinishedGameEntersTheScoreAndShowsTheTable)
+{
+    LoadHighScoreWindows();
+    E().HighScores = {{"Anna", 900}, {"Bo", 500}};
+    E().Game().TotalScore = 700;
+    W<TQorEdit>("WGameComplete_EName").SetCaption(u"Ca\"rl");
+    UI().ShowModal("WGameComplete");
+    E().FrameTime = 5000;
+
+    E().WGameComplete_BOk_MouseUp();
+    EXPECT_EQ(E().PlayerName, "Carl");
+    EXPECT_EQ(E().HighScores, (THighScores{{"Anna", 900}, {"Carl", 700}, {"Bo", 500}}));
+    THighScores saved;
+    E().LoadHighScores(File(), saved);
+    EXPECT_EQ(saved, E().HighScores);
+    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Carl", "700", "3", "Bo", "500"}));
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
+    ASSERT_EQ(E().SoundEffects.size(), 1u);
+    EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
+    EXPECT_TRUE(E().SoundEffects[0].Repeat);
+    EXPECT_EQ(E().SoundEffects[0].Period, 6000);
+    EXPECT_EQ(E().SoundEffects[0].NextTime, 5000);
+
+    // An empty name is the default player.
+    W<TQorEdit>("WGameComplete_EName").SetCaption(u"");
+    E().WGameComplete_BOk_MouseUp();
+    EXPECT_EQ(E().PlayerName, "Player");
+    EXPECT_EQ(E().HighScores[2].Name, "Player");
+}
+
+TEST_F(GameHighScoresTest, UnwritableFileStillMovesOnAndReportsOnce)
+{
+    LoadHighScoreWindows();
+    fs::create_directories(dir / "HighScores.dat");
+    E().Game().TotalScore = 10;
+    UI().ShowModal("WGameComplete");
+    try {
+        E().WGameComplete_BOk_MouseUp();
+        FAIL() << "no exception";
+    } catch (const QorException& e) {
+        EXPECT_STREQ(e.what(), "Exception error in TQorGameEngine.SaveHighScores!");
+    }
+    EXPECT_EQ(E().HighScores, (THighScores{{"Player", 10}}));
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Exception error in TQorGameEngine.SaveHighScores!"});
+}
+
+TEST_F(GameHighScoresTest, ClearingAsksFirstAndThenEmptiesTableFileAndGrid)
+{
+    LoadHighScoreWindows();
+    E().WHighScores_BClear_MouseUp();
+    EXPECT_TRUE(ShownWindows().empty()) << "nothing to clear";
+
+    E().HighScores = {{"Anna", 900}};
+    E().SaveHighScores(File(), E().HighScores);
+    E().WTitle_BHighScores_MouseUp();
+    E().WHighScores_BClear_MouseUp();
+    EXPECT_EQ(ShownWindows(), std::vector<std::string>{"WClearHighScores"});
+
+    E().WClearHighScores_BOk_MouseUp();
+    EXPECT_TRUE(E().HighScores.empty());
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_TRUE(GridTexts().empty());
+}
+
+TEST_F(GameHighScoresTest, AfterTheGameCompleteWindowTheTitleAndTableShow)
+{
+    LoadHighScoreWindows();
+    UI().ShowModal("WGameComplete");
+    E().Game().ScreenState = ssPlaying;
+    E().WAfterGameComplete_BOk_MouseUp();
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+    ASSERT_EQ(E().SoundEffects.size(), 1u);
+    EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
+}
+
+} // namespace
