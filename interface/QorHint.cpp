@@ -93,7 +93,7 @@ void TQorHint::SetWidth(int32_t value)
 
 // A shown hint whose text changes is redrawn over both its old and its new
 // area.
-void TQorHint::SetCaption(const std::string& value)
+void TQorHint::SetCaption(const std::u16string& value)
 {
     if (Visible)
         RepaintHintRect();

@@ -11,6 +11,7 @@
 #include "interface/QorRichLabel.h"
 
 #include <cstdint>
+#include <string>
 
 class TQorHint : public TQorRichLabel {
     QOR_OBJECT(TQorHint, TQorRichLabel)
@@ -39,7 +40,8 @@ public:
     void SetPicture(const std::string& value) override;
     // Also the widest the hint may be.
     void SetWidth(int32_t value) override;
-    void SetCaption(const std::string& value) override;
+    using TQorRichLabel::SetCaption;
+    void SetCaption(const std::u16string& value) override;
     void Assign(const TQorObject& source) override;
     // The background rectangle (without a picture), then the rich label.
     void Draw() override;

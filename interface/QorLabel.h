@@ -29,7 +29,8 @@ class TQorFont;
 
 QOR_ENUM(TBoxPlace, bpLeft, bpRight)
 
-// One laid-out line of a label, or one word run of a rich label.
+// One laid-out line of a label, or one word run of a rich label (which uses
+// the fields its own way, see TQorRichLabel::Runs).
 struct TTextBlock {
     std::u16string Text;
     int32_t X = 0; // relative to the widget's top-left corner
@@ -88,6 +89,9 @@ public:
     // The width the lines may take.
     virtual int32_t GetTextAreaWidth() const;
     virtual void SetCaption(const std::u16string& value);
+    // The caption as UTF-8 text.
+    void SetCaption(const std::string& value) { SetCaption(Utf8ToWide(value)); }
+    std::string GetCaption() const { return WideToUtf8(Caption); }
     // The position of every line by Alignment and Layout.
     void PlaceLines();
 

@@ -1,38 +1,16 @@
 #include "interface/QorRichLabel.h"
 
 #include "foundation/NumText.h"
-#include "foundation/QorParser.h"
 #include "interface/QorFont.h"
-#include "interface/QorFontEngine.h"
 #include "interface/QorInterfaceEngine.h"
 
 #include <limits>
 #include <string_view>
 #include <utility>
 
-using namespace QorLabelText;
-
 QOR_PUBLISH(TQorRichLabel)
 {
-    return {QOR_PROP(MouseOverPicture),
-            QOR_PROP(MouseDownPicture),
-            QOR_PROP(MouseDownBumpMapPicture),
-            QOR_PROP(FontName, SetFontName),
-            QorUtf8Prop<Self>("Caption", &Self::GetCaption, &Self::SetCaption),
-            QOR_PROP(Alpha, SetAlpha),
-            QOR_PROP(Color, SetColor),
-            QOR_PROP(MouseOverColor),
-            QOR_PROP(Alignment, SetAlignment),
-            QOR_PROP(Layout, SetLayout),
-            QOR_PROP(TextShiftLeft, SetTextShiftLeft),
-            QOR_PROP(TextShiftTop, SetTextShiftTop),
-            QOR_PROP(LineSpace, SetLineSpace),
-            QOR_PROP(TextDownShiftLeft),
-            QOR_PROP(TextDownShiftTop),
-            QOR_PROP(Floating, SetFloating),
-            QOR_PROP(CharShiftAngle, SetCharShiftAngle),
-            QOR_PROP(LinkColor),
-            QOR_PROP(LinkMouseOverColor, SetLinkMouseOverColor)};
+    return {QOR_PROP(LinkColor), QOR_PROP(LinkMouseOverColor, SetLinkMouseOverColor)};
 }
 
 // Coordinates from tag numbers wrap instead of overflowing.
@@ -308,20 +286,20 @@ private:
         LinkLabel = -1;
         const TQorClass* cls = QorClassReg().FindClass(QorLinkLabelClass);
         std::unique_ptr<TQorObject> made = cls ? cls->Create() : nullptr;
-        auto* label = dynamic_cast<TQorInterfaceObject*>(made.get());
+        auto* label = dynamic_cast<TQorLabel*>(made.get());
         if (!label)
             return; // the link's text stays a word of its own in LinkColor
         made.release();
         L.LinkLabels.emplace_back(label);
         LinkLabel = static_cast<int>(L.LinkLabels.size()) - 1;
         label->SetEngine(static_cast<const TQorObject&>(L).GetEngine());
-        SetPropValue(*label, "OnMouseDown", script);
-        SetPropValue(*label, "FontName", Fonts.back());
+        label->OnMouseDown = script;
+        label->SetFontName(Fonts.back());
         label->SetHeight(H);
-        SetPropValue(*label, "Alpha", IntToText(L.Alpha));
-        SetPropValue(*label, "Color", IntToText(L.LinkColor));
-        SetPropValue(*label, "MouseOverColor", IntToText(L.LinkMouseOverColor));
-        SetPropValue(*label, "Caption", WideToUtf8(text));
+        label->SetAlpha(L.Alpha);
+        label->Color = L.LinkColor;
+        label->MouseOverColor = L.LinkMouseOverColor;
+        label->SetCaption(text);
     }
 
     void CloseLink()
@@ -422,9 +400,9 @@ private:
     {
         for (const auto& [runIndex, labelIndex] : LinkRuns) {
             const TTextBlock& run = L.Runs[runIndex];
-            TQorInterfaceObject& label = *L.LinkLabels[labelIndex];
+            TQorLabel& label = *L.LinkLabels[labelIndex];
             label.SetWidth(run.WordWidth);
-            SetPropValue(label, "Alpha", IntToText(L.Alpha));
+            label.SetAlpha(L.Alpha);
             label.Refresh();
             label.SetLeft(Wrap(int64_t(L.AbsLeft) + L.TextShiftLeft + run.X));
             label.SetTop(Wrap(int64_t(L.AbsTop) + L.TextShiftTop + run.Y));
@@ -440,11 +418,9 @@ private:
 TQorRichLabel::TQorRichLabel() = default;
 TQorRichLabel::~TQorRichLabel() = default;
 
-std::string TQorRichLabel::GetCaption() const { return WideToUtf8(Caption); }
-
-void TQorRichLabel::SetCaption(const std::string& value)
+void TQorRichLabel::SetCaption(const std::u16string& value)
 {
-    Caption = Utf8ToWide(FlattenWhitespace(value));
+    Caption = FlattenWideWhitespace(value);
     BreakText();
     Invalidate();
 }
@@ -456,87 +432,10 @@ void TQorRichLabel::SetAlpha(uint8_t value)
     Invalidate();
 }
 
-void TQorRichLabel::SetFontName(const std::string& value)
-{
-    FontName = value;
-    Font = nullptr;
-    ResolveFont();
-    if (Width > 0 && Height > 0)
-        BreakText();
-}
-
-void TQorRichLabel::SetColor(int32_t value) { Color = value; }
-
-void TQorRichLabel::SetAlignment(TTextAlignment value)
-{
-    Alignment = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetLayout(TTextLayout value)
-{
-    Layout = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetTextShiftLeft(int32_t value)
-{
-    TextShiftLeft = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetTextShiftTop(int32_t value)
-{
-    TextShiftTop = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetLineSpace(int32_t value)
-{
-    LineSpace = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetCharShiftAngle(int32_t value)
-{
-    CharShiftAngle = value;
-    Invalidate();
-}
-
-void TQorRichLabel::SetFloating(bool value)
-{
-    Floating = value;
-    Refresh();
-}
-
 void TQorRichLabel::SetLinkMouseOverColor(int32_t value)
 {
     LinkMouseOverColor = value;
     BreakText();
-}
-
-void TQorRichLabel::SetWidth(int32_t value)
-{
-    TQorInterfaceObject::SetWidth(value);
-    BreakText();
-    Invalidate();
-}
-
-void TQorRichLabel::SetPicture(const std::string& value)
-{
-    TQorInterfaceObject::SetPicture(value);
-    if (Width > 0 && Height > 0) {
-        BreakText();
-        Invalidate();
-    }
-}
-
-TQorFont* TQorRichLabel::ResolveFont()
-{
-    if (!Font && !FontName.empty())
-        if (TQorInterfaceEngine* engine = GetEngine(); engine && engine->FontEngine)
-            Font = engine->FontEngine->FindFont(FontName);
-    return Font;
 }
 
 void TQorRichLabel::BreakText()
@@ -550,43 +449,12 @@ void TQorRichLabel::BreakText()
 
 void TQorRichLabel::Assign(const TQorObject& source)
 {
-    TQorInterfaceObject::Assign(source);
+    TQorLabel::Assign(source);
     const auto* src = dynamic_cast<const TQorRichLabel*>(&source);
     if (!src)
         return;
-    Pressed = src->Pressed;
-    MouseIn = src->MouseIn;
-    MouseOverPicture = src->MouseOverPicture;
-    MouseDownPicture = src->MouseDownPicture;
-    SetFontName(src->FontName);
-    Alpha = src->Alpha;
-    Color = src->Color;
-    MouseOverColor = src->MouseOverColor;
-    Alignment = src->Alignment;
-    Layout = src->Layout;
-    TextShiftLeft = src->TextShiftLeft;
-    TextShiftTop = src->TextShiftTop;
-    LineSpace = src->LineSpace;
-    TextDownShiftLeft = src->TextDownShiftLeft;
-    TextDownShiftTop = src->TextDownShiftTop;
-    SetCaption(src->GetCaption());
     LinkColor = src->LinkColor;
     LinkMouseOverColor = src->LinkMouseOverColor;
-    BreakText();
-}
-
-std::string TQorRichLabel::GetPictureNames() const
-{
-    std::string names;
-    for (const std::string* name : {&Picture, &MouseOverPicture, &MouseDownPicture})
-        if (!name->empty())
-            names += (names.empty() ? "" : QorLineBreak) + *name;
-    return names;
-}
-
-void TQorRichLabel::Refresh()
-{
-    TQorInterfaceObject::Refresh();
     BreakText();
 }
 

@@ -19,109 +19,46 @@
 // mouse presses and moves; its text, mouse-over colour and click script are
 // the label's.
 //
-// The label settings (font, caption, colours, alignment, layout, text
-// offsets) are published under the plain label's names, so that interface
-// files set both kinds of widget alike.
-#include "interface/QorWidget.h"
+// Font, caption, colours, alignment, layout and text offsets are the label's
+// own (the rich label is a label); LineSpace, Floating, CharShiftAngle and
+// the text-down shifts play no part in it.
+#include "interface/QorLabel.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class TQorFont;
-
-// The text types of labels.
-namespace QorLabelText {
-QOR_ENUM(TTextAlignment, taLeft, taCenter, taRight, taJustify)
-QOR_ENUM(TTextLayout, tlTop, tlCenter, tlBottom)
-
-// One laid-out piece of text: a line of a label, or a word run of a rich
-// label.
-struct TTextBlock {
-    std::u16string Text;   // a rich label's link run: empty, its link label draws the text
-    int32_t X = 0;         // relative to the text origin
-    int32_t Y = 0;
-    TColor Color = 0;      // a rich label's link run: the index of its link label
-    TColor MouseOverColor = 0;
-    TColor ExtraColor = 0;
-    uint8_t Alpha = 255;
-    std::string FontName;
-    int32_t WordWidth = 0;  // pixel width of Text
-    int32_t SpaceCount = 0; // blanks after the word
-    int32_t SpaceWidth = 0; // their width, plus any gap added after the word
-    bool Floated = false;
-};
-using TTextBlocks = std::vector<TTextBlock>;
-} // namespace QorLabelText
-
-class TQorRichLabel : public TQorInterfaceObject {
-    QOR_OBJECT(TQorRichLabel, TQorInterfaceObject)
+class TQorRichLabel : public TQorLabel {
+    QOR_OBJECT(TQorRichLabel, TQorLabel)
 public:
-    using TTextAlignment = QorLabelText::TTextAlignment;
-    using TTextLayout = QorLabelText::TTextLayout;
-    using TTextBlocks = QorLabelText::TTextBlocks;
-
     TQorRichLabel();
     ~TQorRichLabel() override;
 
-    // ---- Label settings
-    bool Floating = false;         // stored only
-    TQorFont* Font = nullptr;      // the font FontName names; nullptr until found
-    bool Pressed = false;          // stored and copied only
-    std::string MouseOverPicture;  // stored and copied only
-    std::string MouseDownPicture;  // stored and copied only
-    std::string MouseDownBumpMapPicture;
-    std::string FontName = "QorUnicode";
-    std::u16string Caption;        // published as UTF-8 text
-    uint8_t Alpha = 255;           // of the link labels; plain text is opaque
-    int32_t Color = 0;             // of plain text, under the colour tags
-    int32_t MouseOverColor = 0;
-    TTextAlignment Alignment = QorLabelText::taLeft; // of lines outside alignment tags
-    TTextLayout Layout = QorLabelText::tlTop;        // of the whole text in the widget
-    int32_t TextShiftLeft = 0;     // the text origin inside the widget
-    int32_t TextShiftTop = 0;
-    int32_t LineSpace = 0;         // stored only
-    int32_t TextDownShiftLeft = 0; // stored only
-    int32_t TextDownShiftTop = 0;
-    int32_t CharShiftAngle = 0;    // stored only
-    bool MouseIn = false;
-
-    // ---- Rich text
-    // The word runs in text order; X and Y relative to the text origin.
+    // The word runs in text order; X and Y relative to the text origin
+    // (the absolute position moved by TextShiftLeft and TextShiftTop). A
+    // link run has no Text (its link label draws it) and the index of its
+    // link label as Color; SpaceCount is the number of blanks after the word
+    // and SpaceWidth their width plus any gap added after it.
     TTextBlocks Runs;
     // One label per link of the caption, in text order.
-    std::vector<std::unique_ptr<TQorInterfaceObject>> LinkLabels;
+    std::vector<std::unique_ptr<TQorLabel>> LinkLabels;
     int32_t LinkColor = 0;
     int32_t LinkMouseOverColor = 0;
 
-    // ---- Writers
-    virtual void SetCaption(const std::string& value); // UTF-8
-    std::string GetCaption() const;                     // UTF-8
-    virtual void SetAlpha(uint8_t value);
-    void SetFontName(const std::string& value);
-    void SetColor(int32_t value);
-    void SetAlignment(TTextAlignment value);
-    void SetLayout(TTextLayout value);
-    void SetTextShiftLeft(int32_t value);
-    void SetTextShiftTop(int32_t value);
-    void SetLineSpace(int32_t value);
-    void SetCharShiftAngle(int32_t value);
-    void SetFloating(bool value);
+    // CR LF pairs and TABs become blanks; the text is laid out again.
+    using TQorLabel::SetCaption;
+    void SetCaption(const std::u16string& value) override;
+    // The link labels take the new alpha; plain text stays opaque.
+    void SetAlpha(uint8_t value) override;
     void SetLinkMouseOverColor(int32_t value);
-    void SetWidth(int32_t value) override;
-    void SetPicture(const std::string& value) override;
 
     // Lays the caption out again: the runs and the link labels. A tag number
     // that is no integer raises StandardException; the runs made before it
     // stay.
-    virtual void BreakText();
-    // The font by FontName from the engine's font engine; nullptr when none.
-    TQorFont* ResolveFont();
+    void BreakText() override;
 
     void Assign(const TQorObject& source) override;
-    std::string GetPictureNames() const override;
-    void Refresh() override;
     // Passed to every link label, then the rich label is drawn again.
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;

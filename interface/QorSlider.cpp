@@ -18,50 +18,6 @@ static int32_t Saturate(int64_t value)
 }
 
 // ---------------------------------------------------------------------------
-// TQorSliderButton.
-
-QOR_PUBLISH(TQorSliderButton) { return {QOR_PROP(MouseOverPicture), QOR_PROP(MouseDownPicture)}; }
-
-std::string TQorSliderButton::GetPictureNames() const
-{
-    std::string names;
-    for (const std::string* name : {&Picture, &MouseOverPicture, &MouseDownPicture})
-        if (!name->empty())
-            names += (names.empty() ? "" : QorLineBreak) + *name;
-    return names;
-}
-
-void TQorSliderButton::MouseDown(TMouseButton button, TShiftState, int32_t x, int32_t y)
-{
-    if (button != TMouseButton::mbLeft || !PointInside(x, y))
-        return;
-    Pressed = true;
-    Invalidate();
-}
-
-void TQorSliderButton::MouseMove(TShiftState, int32_t x, int32_t y)
-{
-    if (MouseIn) {
-        MouseIn = false;
-        Invalidate();
-    }
-    if (PointInside(x, y)) {
-        MouseIn = true;
-        Invalidate();
-    }
-}
-
-void TQorSliderButton::Draw()
-{
-    IQorGraphic* graphic = Graphic();
-    const std::string& picture = !MouseIn ? Picture : Pressed ? MouseDownPicture : MouseOverPicture;
-    if (!graphic || picture.empty())
-        return;
-    graphic->Draw(picture, BumpMapPicture, BlendingMode, Wrap(int64_t(AbsLeft) + PictureLeft),
-                  Wrap(int64_t(AbsTop) + PictureTop), PictureAlpha, nullptr);
-}
-
-// ---------------------------------------------------------------------------
 // TQorSlider.
 
 QOR_PUBLISH(TQorSlider)
@@ -88,7 +44,7 @@ QOR_PUBLISH(TQorSlider)
 }
 
 TQorSlider::TQorSlider()
-    : UpButton(std::make_unique<TQorSliderButton>()), DownButton(std::make_unique<TQorSliderButton>())
+    : UpButton(std::make_unique<TQorLabel>()), DownButton(std::make_unique<TQorLabel>())
 {
 }
 
@@ -167,7 +123,7 @@ void TQorSlider::SetWidth(int32_t value)
     Invalidate();
 }
 
-void TQorSlider::SetButtonPicture(TQorSliderButton& button, const std::string& value)
+void TQorSlider::SetButtonPicture(TQorLabel& button, const std::string& value)
 {
     button.SetPicture(value);
     LayoutButtons();
@@ -201,13 +157,13 @@ void TQorSlider::SetDownMouseDownPicture(const std::string& value)
 
 void TQorSlider::LayoutButtons()
 {
-    for (TQorSliderButton* button : {UpButton.get(), DownButton.get()}) {
+    for (TQorLabel* button : {UpButton.get(), DownButton.get()}) {
         button->SetEngine(TQorObject::GetEngine());
         button->PictureAlpha = PictureAlpha;
         GetPictureSize(button->Picture, button->Width, button->Height);
     }
-    TQorSliderButton& up = *UpButton;
-    TQorSliderButton& down = *DownButton;
+    TQorLabel& up = *UpButton;
+    TQorLabel& down = *DownButton;
     const int64_t x0 = AbsLeft, y0 = AbsTop;
     if (Orientation == trHorizontal) {
         up.AbsLeft = AbsLeft;

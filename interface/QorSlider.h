@@ -8,12 +8,12 @@
 // grid, selecting in the grid moves the slider, and the slider's Max follows
 // the grid's last selectable row.
 //
-// The end buttons are widgets the slider creates and owns: they have no
-// parent and are not in the engine's list; the slider places them at
-// absolute positions, passes them its mouse events and draws them. "Up" is
-// the left button of a horizontal slider and the top one of a vertical
-// slider.
-#include "interface/QorWidget.h"
+// The end buttons are labels without a caption that the slider creates and
+// owns: they have no parent and are not in the engine's list; the slider
+// places them at absolute positions, passes them its mouse events and draws
+// them, so that they show their mouse-over and pressed pictures. "Up" is the
+// left button of a horizontal slider and the top one of a vertical slider.
+#include "interface/QorLabel.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,25 +22,6 @@
 class TQorGrid;
 
 QOR_ENUM(TTrackBarOrientation, trHorizontal, trVertical)
-
-// An end button of a slider: a picture without a caption that shows
-// MouseOverPicture while the pointer is over it and MouseDownPicture while
-// the left button pressed on it is held there. An empty state picture shows
-// nothing in that state.
-class TQorSliderButton : public TQorInterfaceObject {
-    QOR_OBJECT(TQorSliderButton, TQorInterfaceObject)
-public:
-    std::string MouseOverPicture;
-    std::string MouseDownPicture;
-    bool Pressed = false; // the left button went down inside and is held
-    bool MouseIn = false; // the last mouse move was inside
-
-    // Picture, MouseOverPicture and MouseDownPicture, the non-empty ones.
-    std::string GetPictureNames() const override;
-    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
-    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
-    void Draw() override;
-};
 
 class TQorSlider : public TQorInterfaceObject {
     QOR_OBJECT(TQorSlider, TQorInterfaceObject)
@@ -67,8 +48,8 @@ public:
     int32_t BigStep = 0; // per click on the track
     std::string ButtonsSound; // kept; the slider plays no sound of its own
     std::string OnChange;     // run when Position changes
-    std::unique_ptr<TQorSliderButton> UpButton;
-    std::unique_ptr<TQorSliderButton> DownButton;
+    std::unique_ptr<TQorLabel> UpButton;
+    std::unique_ptr<TQorLabel> DownButton;
 
     // Copies the widget's settings, Orientation, Position, Max, Min, Step,
     // BigStep and the bar pictures (not the link, the bar margins, the sound,
@@ -123,7 +104,7 @@ public:
 private:
     // The size of the track picture and of BarPicture.
     void TrackAndBarSize(int32_t& tw, int32_t& th, int32_t& bw, int32_t& bh) const;
-    void SetButtonPicture(TQorSliderButton& button, const std::string& value);
+    void SetButtonPicture(TQorLabel& button, const std::string& value);
     void SetButtonStatePicture(std::string& field, const std::string& value);
     // Position moved by delta, saturated to the 32-bit range before the
     // writer clamps it.

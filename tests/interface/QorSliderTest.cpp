@@ -121,8 +121,8 @@ TEST_F(QorSlider, PositionIsClampedAndRunsOnChangeOnlyWhenItChanges)
 TEST_F(QorSlider, ButtonsSitAtTheEndsOfTheSlider)
 {
     LoadHorizontal();
-    const TQorSliderButton& up = *S().UpButton;
-    const TQorSliderButton& down = *S().DownButton;
+    const TQorLabel& up = *S().UpButton;
+    const TQorLabel& down = *S().DownButton;
     EXPECT_EQ(up.Width, 16);
     EXPECT_EQ(up.Height, 16);
     EXPECT_EQ(up.GetEngine(), &Engine);

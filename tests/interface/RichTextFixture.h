@@ -37,7 +37,6 @@ protected:
         Graphic.PictureSizes["Font.png"] = {1300, 16};
         AddFont("QorUnicode", 10);
         AddFont("Big", 16);
-        RegisterStandInLabel();
     }
 
     void AddFont(const std::string& name, int height)
@@ -73,8 +72,4 @@ protected:
         Graphic.Calls.clear();
         Graphic.Batches.clear();
     }
-
-    // Registers a plain label under the class name link labels are made of,
-    // unless the interface has one of its own.
-    static void RegisterStandInLabel();
 };
