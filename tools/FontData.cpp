@@ -119,11 +119,11 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& alpha, int32_t width,
     return out;
 }
 
-void WriteFont(FT_Library lib, const TSampleFont& spec, const TDataOutput& out)
+void WriteFont(FT_Library lib, const TSampleFont& sample, const TDataOutput& out)
 {
-    FreeTypeFace face(lib, JoinPath(SampleFontFaceFolder, spec.Face));
-    if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(spec.PixelSize)))
-        throw StandardException(std::string("[WriteSampleFonts] Cannot size the face ") + spec.Face);
+    FreeTypeFace face(lib, JoinPath(SampleFontFaceFolder, sample.Face));
+    if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(sample.PixelSize)))
+        throw StandardException(std::string("[WriteSampleFonts] Cannot size the face ") + sample.Face);
     const FT_Size_Metrics& m = face.face->size->metrics;
     int32_t ascender = static_cast<int32_t>((m.ascender + 63) >> 6);
     int32_t descender = static_cast<int32_t>((-m.descender + 63) >> 6);
@@ -131,11 +131,11 @@ void WriteFont(FT_Library lib, const TSampleFont& spec, const TDataOutput& out)
     int32_t height = ascender + descender + 1;
 
     std::vector<TGlyph> glyphs;
-    if (spec.MissingGlyphFirst)
+    if (sample.MissingGlyphFirst)
         glyphs.push_back(RenderGlyph(face.face, 0, MissingGlyphCode, ascender));
-    for (char16_t c : spec.Chars) {
+    for (char16_t c : sample.Chars) {
         FT_UInt index = FT_Get_Char_Index(face.face, c);
-        if (index == 0 && spec.MissingGlyphFirst)
+        if (index == 0 && sample.MissingGlyphFirst)
             continue; // drawn as entry 0 anyway
         glyphs.push_back(RenderGlyph(face.face, index, c, ascender));
     }
@@ -171,7 +171,7 @@ void WriteFont(FT_Library lib, const TSampleFont& spec, const TDataOutput& out)
                    ':' + IntToText(g.Width) + ':' + IntToText(g.After);
     }
 
-    std::string picture = std::string(spec.Name) + ".png";
+    std::string picture = std::string(sample.Name) + ".png";
     std::vector<uint8_t> png = EncodePng(alpha, PictureWidth, pictureHeight);
     out.WriteBytes(picture, png);
 
@@ -179,11 +179,11 @@ void WriteFont(FT_Library lib, const TSampleFont& spec, const TDataOutput& out)
     doc.SetName("xml");
     doc.AddAttribute("version", "1.0");
     TQorXMLTag* font = doc.AddTag("QorFont");
-    font->AddTag("Name", spec.Name);
+    font->AddTag("Name", sample.Name);
     font->AddTag("Height", IntToText(height));
     font->AddTag("Picture", picture);
     font->AddTag("Metrics", metrics);
-    out.WriteText(std::string(spec.Name) + ".xml", doc.SaveToString());
+    out.WriteText(std::string(sample.Name) + ".xml", doc.SaveToString());
 }
 
 } // namespace
@@ -201,8 +201,8 @@ std::vector<std::string> SampleFontFiles()
 void WriteSampleFonts(const TDataOutput& out)
 {
     FreeTypeLibrary lib;
-    for (const TSampleFont& spec : SampleFonts())
-        WriteFont(lib.lib, spec, out);
+    for (const TSampleFont& sample : SampleFonts())
+        WriteFont(lib.lib, sample, out);
 }
 
 void WriteSampleFonts(const std::string& outFolder) { WriteSampleFonts(TDataOutput(outFolder)); }
