@@ -1,6 +1,7 @@
 // The game's own effect descriptions in data/: each loads, and each runs the
 // way the game runs it.
 #include "effects/QorFXParticles.h"
+#include "tests/effects/EffectRun.h"
 #include "effects/QorFXPiecewise.h"
 
 #include "foundation/Files.h"
@@ -81,16 +82,9 @@ TEST(SampleEffects, LoadCopyAndRun)
         const uint32_t start = 3000000;
         e.Start(start);
         ASSERT_TRUE(e.Initialize());
-        uint32_t finishedAt = 0;
-        uint32_t mostParticles = 0;
-        const uint32_t runFor = s.endsWithin ? s.endsWithin + 1000 : 10000;
-        for (uint32_t t = 0; t <= runFor && !finishedAt; t += 16) {
-            e.Update(start + t);
-            mostParticles = std::max(mostParticles, e.ParticleCount);
-            if (e.Finished)
-                finishedAt = std::max<uint32_t>(t, 1);
-        }
-        EXPECT_GT(mostParticles, 0u);
+        const TEffectRun run = RunEffect(e, start, s.endsWithin ? s.endsWithin + 1000 : 10000);
+        const uint32_t finishedAt = run.FinishedAt;
+        EXPECT_GT(run.MostParticles, 0u);
         if (s.endsWithin) {
             EXPECT_GT(finishedAt, 0u) << "a screen effect ends";
             EXPECT_LE(finishedAt, s.endsWithin + 16);

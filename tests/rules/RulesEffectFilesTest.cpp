@@ -3,6 +3,7 @@
 #include "SampleBoard.h"
 
 #include "effects/QorFXParticles.h"
+#include "tests/effects/EffectRun.h"
 
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
@@ -70,16 +71,9 @@ TEST_F(TRulesEffectFilesTest, EveryNamedEffectFileLoadsAndRuns)
         const uint32_t start = 5000000;
         e.Start(start);
         ASSERT_TRUE(e.Initialize());
-        uint32_t finishedAt = 0;
-        uint32_t mostParticles = 0;
-        const uint32_t runFor = f.EndsWithin ? f.EndsWithin + 1000 : 20000;
-        for (uint32_t t = 0; t <= runFor && !finishedAt; t += 16) {
-            e.Update(start + t);
-            mostParticles = std::max(mostParticles, e.ParticleCount);
-            if (e.Finished)
-                finishedAt = std::max<uint32_t>(t, 1);
-        }
-        EXPECT_GT(mostParticles, 0u);
+        const TEffectRun run = RunEffect(e, start, f.EndsWithin ? f.EndsWithin + 1000 : 20000);
+        const uint32_t finishedAt = run.FinishedAt;
+        EXPECT_GT(run.MostParticles, 0u);
         if (f.EndsWithin) {
             EXPECT_GT(finishedAt, 0u) << "ends by itself";
             EXPECT_LE(finishedAt, f.EndsWithin + 16);
