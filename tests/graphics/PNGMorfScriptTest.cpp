@@ -329,11 +329,12 @@ TEST(PNGMorfScriptTest, BadScriptsAreErrors)
         {Auto(3, 3) + "<AddImage name=\"text.dat\" left=\"0\" top=\"0\"/>", "text.dat"},
         {Auto(3, 3, "p") + "<AddImage name=\"p.png\" left=\"0\" top=\"0\"/>", "Cannot add file (dublicate)"},
     };
-    for (const auto& [script, text] : cases) {
+    for (const auto& c : cases) {
+        const auto& [script, text] = c;
         TScripts s;
         s.Add("p.png", Numbered(3, 3));
         s.folder.AddFile("text.dat", 0, TMemoryStream(std::string_view("not a picture")));
-        EXPECT_THAT(ErrorOf([&] { s.Run("R", script); }), HasSubstr(text)) << script;
+        EXPECT_THAT(ErrorOf([&] { s.Run("R", c.first); }), HasSubstr(text)) << script;
     }
 }
 

@@ -26,8 +26,9 @@ protected:
                       {"Visible", "true"},   {"FontName", "QorUnicode"}, {"Picture", "Box.png"}, {"CursorPicture", "Cur.png"},
                       {"Color", "1"},        {"SelectColor", "2"},    {"Alpha", "255"},        {"TextShiftLeft", "3"},
                       {"TextShiftTop", "2"}, {"MaxLength", "50"},     {"MaxWidth", "200"}};
-        for (const auto& [name, value] : props) {
-            auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.first == name; });
+        for (const auto& prop : props) {
+            const auto& [name, value] = prop;
+            auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.first == prop.first; });
             if (it != all.end())
                 it->second = value;
             else
