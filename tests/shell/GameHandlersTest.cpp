@@ -22,6 +22,7 @@ protected:
     {
         ShellFixture::SetUp();
         host.ResourceFolder = (dir / "archive").string();
+        host.Folder = E().GameFolder;
         GenerateHelperData(TDataOutput(host.ResourceFolder));
         rules = std::make_unique<TQorGameRules>(host);
         rules->Game.Helper = 2;
@@ -59,7 +60,10 @@ protected:
                       {{"Width", "200"}, {"Visible", "true"}, {"MaxLength", "40"}, {"MaxWidth", "200"}}) + Window("WDelete") +
                Window("WReplace") + Window("WGame") +
                Widget("TQorLabel", "WGame", "WGame_BSave", {{"Caption", "Save"}}) +
-               Widget("TQorLabel", "WGame", "WGame_LScoreCount") + hints + Window("WQuit") +
+               Widget("TQorLabel", "WGame", "WGame_LScoreCount") + Widget("TQorLabel", "WGame", "WGame_LAttackCount") +
+               Widget("TQorLabel", "WGame", "WGame_LMagicCount") +
+               Widget("TQorLabel", "WGame", "WGame_HDemo", {{"Visible", "false"}}) +
+               Widget("TQorLabel", "WGame", "WGame_LDropSectionCount", {{"Visible", "true"}}) + hints + Window("WQuit") +
                Widget("TQorLabel", "WQuit", "WQuit_BOk", {{"Caption", "Saved"}}) + Window("WHelp") +
                Window("WGameMenu") + Window("WBetweenLevel") +
                Widget("TQorLabel", "WBetweenLevel", "WBetweenLevel_LScoreCount") +
@@ -514,6 +518,150 @@ TEST_F(GameHandlersTest, AMissingDemoKeepsTheTitleScreen)
     Exec("WTitle_BDemo_MouseUp");
     EXPECT_EQ(E().Game().ScreenState, ssTitle);
     EXPECT_FALSE(rules->DemoPlaying);
+}
+
+TEST_F(GameHandlersTest, ANewGameStartsTheTutorialLevelFromScratch)
+{
+    for (const std::string argument : {"", "Level7.xml"}) {
+        SCOPED_TRACE(argument);
+        E().CommandLineArgument = argument;
+        TGame& game = rules->Game;
+        game.TotalScore = 500;
+        game.PrevScore = 400;
+        rules->Level.LevelScore = 300;
+        game.CurLevel = 6;
+        game.Helper = 3;
+        game.SkillLevels.fill(3);
+        game.SkillColors.fill(2);
+        rules->GamePaused = true;
+        rules->Level.FishkaInOtb = 4;
+        Exec("WStartGame_BPlay_MouseUp");
+        EXPECT_EQ(game.ScreenState, ssPlaying);
+        EXPECT_EQ(game.CurLevel, 0);
+        EXPECT_EQ(game.TotalScore, 0);
+        EXPECT_EQ(game.PrevScore, 0);
+        EXPECT_EQ(rules->Level.LevelScore, 0);
+        for (int skill = 1; skill <= 7; ++skill) {
+            EXPECT_EQ(game.SkillLevels[skill], 1) << skill;
+            EXPECT_EQ(game.SkillColors[skill], 0) << skill;
+        }
+        EXPECT_FALSE(rules->GamePaused);
+        EXPECT_EQ(rules->Level.FishkaInOtb, -1);
+        EXPECT_EQ(game.TutorialStep, argument.empty() ? 1 : 9);
+        EXPECT_EQ(Prop("WGame_LScoreCount", "Caption"), "0");
+        EXPECT_EQ(game.AttackCount, game.MaxAttack);
+        EXPECT_EQ(game.PrevMagicCount, game.MaxMagic);
+        EXPECT_EQ(Prop("WGame_LAttackCount", "Caption"),
+                  std::to_string(game.MaxAttack) + "/" + std::to_string(game.MaxAttack));
+        EXPECT_EQ(Prop("WGame_LMagicCount", "Caption"),
+                  std::to_string(game.MaxMagic) + "/" + std::to_string(game.MaxMagic));
+    }
+}
+
+TEST_F(GameHandlersTest, LoadingAFinishedLevelGoesBetweenLevels)
+{
+    TGame& game = rules->Game;
+    game.TotalScore = 2000;
+    game.CurLevel = 4;
+    game.SkillLevels.fill(4);
+    game.SkillLevels[2] = 2;
+    rules->Level.LevComplete = true;
+    fs::create_directories(dir / "saves");
+    rules->SaveGame(E().SaveFilePath("done"));
+    game.SkillLevels.fill(1);
+    rules->Level.LevComplete = false;
+
+    UI().SetProperty("WLoadGame_ELoadFile", "Caption", "done");
+    Show({"WTitle", "WLoadGame"});
+    Exec("WLoadGame_BLoad_MouseUp");
+    ASSERT_TRUE(rules->Level.LevComplete);
+    EXPECT_EQ(game.ScreenState, ssBetweenLevels);
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel"}));
+    EXPECT_EQ(E().PendingMusic, "sorvane.mo3");
+    EXPECT_EQ(Prop("WBetweenLevel_LScoreCount", "Caption"), "2000");
+    // No skill was on offer: the only skill below the top is offered now.
+    EXPECT_EQ(game.OfferedSkill, 2);
+    EXPECT_EQ(game.SkillLevels[2], 3);
+}
+
+TEST_F(GameHandlersTest, ChoosingAnotherSkillMovesTheOfferedPoint)
+{
+    TGame& game = rules->Game;
+    game.SkillLevels.fill(1);
+    // The offered Luck point is previewed on Mind, as a mouse move leaves it.
+    game.OfferedSkill = 1;
+    game.PreviewSkill = 4;
+    game.SkillLevels[4] = 2;
+    platform.SetTickCount(50000);
+    UI().SetProperty("WBetweenLevel_RBMind", "Checked", "true");
+    Exec("WBetweenLevel_RBSkillChange_MouseUp");
+    EXPECT_EQ(game.OfferedSkill, 4);
+    EXPECT_EQ(game.SkillLevels[4], 2);
+    EXPECT_EQ(game.SkillLevels[1], 1);
+    EXPECT_EQ(game.PreviewSkill, -1);
+    EXPECT_EQ(Prop("WBetweenLevel_LMind", "Color"), "16777215");
+    EXPECT_EQ(rules->OfferedSkillFlashEnd, 50300);
+
+    // The offered skill's own button changes nothing.
+    Exec("WBetweenLevel_RBSkillChange_MouseUp");
+    EXPECT_EQ(game.SkillLevels[4], 2);
+}
+
+TEST_F(GameHandlersTest, PlayingOnStartsTheNextLevel)
+{
+    TGame& game = rules->Game;
+    game.CurLevel = 2;
+    game.TotalScore = 900;
+    game.OfferedSkill = 5;
+    rules->Level.LevelScore = 120;
+    rules->Level.DropLocked = true;
+    rules->Level.DropUnlockTime = 777;
+    ASSERT_TRUE(rules->LoadHelperFile(2));
+    Exec("WBetweenLevel_BPlayGame_MouseUp");
+    EXPECT_EQ(game.CurLevel, 3);
+    EXPECT_EQ(game.OfferedSkill, -1);
+    EXPECT_EQ(game.PrevScore, 900) << "the level-start state is kept";
+    EXPECT_EQ(rules->Level.LevelScore, 0);
+    EXPECT_FALSE(rules->Level.DropLocked);
+    EXPECT_EQ(rules->Level.DropUnlockTime, 0);
+    EXPECT_FALSE(Flag("WGame_LDropSectionCount", "Visible"));
+}
+
+TEST_F(GameHandlersTest, TheHelperButtonCyclesTheThreeHelpers)
+{
+    TGame& game = rules->Game;
+    game.OfferedSkill = 1;
+    for (int expected : {3, 1, 2}) {
+        Exec("WBetweenLevel_BChangeHelper_MouseUp");
+        EXPECT_EQ(game.Helper, expected);
+        ASSERT_TRUE(rules->HelperFile);
+    }
+    EXPECT_FALSE(E().RedrawRects.empty());
+}
+
+TEST_F(GameHandlersTest, TheDemoPlaysItsLevelWithTheKnight)
+{
+    WriteFile("Demo.dat", "2\r\n<MouseMove x=\"100\" y=\"200\" time=\"0\" />\r\n<MouseMove x=\"1\" y=\"2\" time=\"99999\" />\r\n");
+    TGame& game = rules->Game;
+    game.ScreenState = ssTitle;
+    game.Helper = 3;
+    game.SkillLevels.fill(4);
+    platform.SetCursorPos({640, 480});
+    TPlatformEvent click;
+    click.Kind = TEventKind::MouseUp;
+    platform.PushEvent(click);
+    Exec("WTitle_BDemo_MouseUp");
+    EXPECT_EQ(game.ScreenState, ssPlaying);
+    EXPECT_TRUE(rules->DemoPlaying);
+    EXPECT_EQ(game.Helper, 1);
+    EXPECT_EQ(game.SkillLevels[7], 1);
+    EXPECT_EQ(game.CurLevel, 2);
+    EXPECT_TRUE(Flag("WGame_HDemo", "Visible"));
+    EXPECT_EQ(platform.PendingEvents(), 0u) << "the starting click is swallowed";
+    // The first line was played at once, the second waits for its time.
+    EXPECT_EQ(rules->MouseX, 100);
+    EXPECT_EQ(rules->MouseY, 200);
+    EXPECT_EQ(rules->DemoLine, 2);
 }
 
 } // namespace
