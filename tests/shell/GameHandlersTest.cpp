@@ -5,6 +5,7 @@
 
 #include "tests/rules/FakeGameHost.h"
 
+#include "tools/BoardData.h"
 #include "tools/DataGen.h"
 #include "tools/HelperData.h"
 
@@ -662,6 +663,41 @@ TEST_F(GameHandlersTest, TheDemoPlaysItsLevelWithTheKnight)
     EXPECT_EQ(rules->MouseX, 100);
     EXPECT_EQ(rules->MouseY, 200);
     EXPECT_EQ(rules->DemoLine, 2);
+}
+
+TEST_F(GameHandlersTest, TheWheelTurnsTheHeldPieceDuringPlay)
+{
+    GenerateBoardData(TDataOutput(host.ResourceFolder));
+    ASSERT_TRUE(rules->LoadBoardGeometry("Squares"));
+    int type = -1;
+    for (size_t t = 0; t < rules->Board.CompFishkaTypes.size() && type < 0; ++t) {
+        const TComplexFishkaType& candidate = rules->Board.CompFishkaTypes[t];
+        if (!candidate.NextRotateName.empty() && candidate.NextRotateName != candidate.Name)
+            type = static_cast<int>(t);
+    }
+    ASSERT_GE(type, 0) << "the sample board has a piece that turns";
+    const int next = rules->FindFishkaTypeByName(rules->Board.CompFishkaTypes[type].NextRotateName);
+    TFishka piece;
+    piece.FishType = static_cast<uint8_t>(type);
+    piece.FishState = fsHeld;
+    rules->Fishkas.push_back(std::move(piece));
+    rules->FishkaUnderCursor = 0;
+    rules->Game.ScreenState = ssPlaying;
+    bool handled = false;
+
+    E().FormMouseWheel(0, -120, {5, 5}, handled);
+    EXPECT_EQ(rules->Fishkas[0].FishType, next);
+    EXPECT_EQ(E().RedrawRects, TRects{(TRect{0, 0, 800, 600})});
+    EXPECT_NE(std::find(host.Calls.begin(), host.Calls.end(), "PlaySound RotateFishka.ogg"), host.Calls.end());
+
+    // Turning the other way comes back.
+    E().FormMouseWheel(0, 120, {5, 5}, handled);
+    EXPECT_EQ(rules->Fishkas[0].FishType, type);
+
+    // Between levels the wheel is the widgets' and the piece stays.
+    rules->Game.ScreenState = ssBetweenLevels;
+    E().FormMouseWheel(0, -120, {5, 5}, handled);
+    EXPECT_EQ(rules->Fishkas[0].FishType, type);
 }
 
 } // namespace
