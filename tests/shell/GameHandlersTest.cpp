@@ -188,6 +188,20 @@ TEST_F(GameHandlersTest, SavingAskForReplaceOnAnExistingName)
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
 }
 
+TEST_F(GameHandlersTest, ASaveThatCannotBeWrittenIsNotReportedAsDone)
+{
+    WriteFile("saves", "a file where the folder should be");
+    Show({"WBetweenLevel", "WSaveGame"});
+    UI().SetProperty("WSaveGame_ESaveFile", "Caption", "mine");
+    EXPECT_THROW(Exec("WSaveGame_BSave_MouseUp"), std::exception);
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
+
+    Show({"WGame"});
+    EXPECT_THROW(Exec("WGame_BSave_MouseUp"), std::exception);
+    EXPECT_EQ(Prop("WGame_BSave", "Caption"), "Save");
+    EXPECT_EQ(E().SaveCaptionEnd, -1);
+}
+
 TEST_F(GameHandlersTest, LoadingAnUnfinishedLevelGoesBackToPlay)
 {
     rules->Game.TotalScore = 4321;
