@@ -330,6 +330,24 @@ TEST_F(GameHandlersTest, GameOverReplaysTheLevelFromTheBetweenLevelScreen)
     EXPECT_EQ(E().PendingMusic, "sorvane.mo3");
 }
 
+TEST_F(GameHandlersTest, GameOverTakesTheLevelsGainsBack)
+{
+    TGame& game = rules->Game;
+    ASSERT_TRUE(rules->LoadHelperFile(2));
+    game.CurLevel = 5;
+    game.TotalScore = 700;
+    game.SkillLevels.fill(2);
+    rules->SaveLevelStartState();
+    game.TotalScore = 950;
+    game.SkillLevels[3] = 3;
+    Exec("WGameOver_BOk_MouseUp");
+    EXPECT_EQ(game.CurLevel, 4);
+    EXPECT_EQ(game.TotalScore, 700);
+    EXPECT_EQ(game.SkillLevels[3], 2);
+    EXPECT_EQ(Prop("WBetweenLevel_LScoreCount", "Caption"), "700");
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel"}));
+}
+
 TEST_F(GameHandlersTest, LevelCompleteOffersASkillByWeight)
 {
     E().HandlerRules = nullptr;
