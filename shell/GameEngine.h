@@ -284,7 +284,9 @@ private:
     bool TopWindowIs(const std::string& name) const;
     // The save name the load or save window's edit holds, whichever is on top.
     std::string DeleteCandidateName() const;
-    void SaveGameTo(const std::string& path);
+    // Saves the game through the rules; false without them. A file that
+    // cannot be written raises.
+    bool SaveGameTo(const std::string& path);
     // Redraw all: the whole screen is the changed list and a frame is drawn.
     void RedrawAll();
     // Redraw later: the whole screen joins the changed list.

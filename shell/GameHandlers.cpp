@@ -173,12 +173,14 @@ std::string TQorGameEngine::DeleteCandidateName() const
     return GetWidgetProperty("WSaveGame_ESaveFile", "Caption");
 }
 
-void TQorGameEngine::SaveGameTo(const std::string& path)
+bool TQorGameEngine::SaveGameTo(const std::string& path)
 {
+    if (!Rules())
+        return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(GameFolder) / SavesFolder, ignored);
-    if (Rules())
-        Rules()->SaveGame(path);
+    Rules()->SaveGame(path);
+    return true;
 }
 
 // ----- the title window and the new game -----------------------------------------
@@ -369,8 +371,8 @@ void TQorGameEngine::WSaveGame_BSave_MouseUp()
         InterfaceEngine->ShowModal("WReplace");
         return;
     }
-    SaveGameTo(path);
-    InterfaceEngine->HideTopModal();
+    if (SaveGameTo(path))
+        InterfaceEngine->HideTopModal();
 }
 
 void TQorGameEngine::WReplace_BOk_MouseUp()
@@ -378,8 +380,8 @@ void TQorGameEngine::WReplace_BOk_MouseUp()
     const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
     if (path.empty())
         return;
-    SaveGameTo(path);
-    InterfaceEngine->HideTopModal();
+    if (SaveGameTo(path))
+        InterfaceEngine->HideTopModal();
 }
 
 void TQorGameEngine::WLoadGame_BLoad_MouseUp()
@@ -497,8 +499,7 @@ void TQorGameEngine::WGame_BSave_MouseUp()
 {
     if (Rules())
         Rules()->PauseGameTime();
-    SaveGameTo(GameFolder + SavesFolder + "/QuickSave" + SaveExtension);
-    if (SaveCaptionEnd == -1) {
+    if (SaveGameTo(GameFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
         SavedCaption = GetWidgetProperty("WGame_BSave", "Caption");
         SetWidgetProperty("WGame_BSave", "Caption", GetWidgetProperty("WQuit_BOk", "Caption"));
         SaveCaptionEnd = static_cast<int32_t>(FrameTime) + 2000;
