@@ -57,6 +57,7 @@ void TQorGameEngine::PublishHandlers()
     };
     for (const auto& [name, method] : handlers)
         PublishMethod(name, [this, method] { (this->*method)(); });
+    PublishWindowHandlers();
 }
 
 void TQorGameEngine::SetWidgetProperty(const std::string& object, const std::string& property,

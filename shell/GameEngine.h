@@ -14,6 +14,7 @@
 //   GameParams.cpp      "GameParams.xml"
 //   GameDisplay.cpp     display switches
 //   GameFrame.cpp       composing a frame
+//   GameHandlers.cpp    the game's window handlers and the remaining input events
 //
 // Everything runs on the main thread. Paths of the program folder are built
 // on GameFolder; tests give the window a temporary folder, the headless
@@ -27,6 +28,7 @@
 #include "platform/Platform.h"
 #include "platform/UserSettings.h"
 #include "rules/GameRecords.h"
+#include "rules/GameRules.h"
 #include "shell/ShellRecords.h"
 
 #include "foundation/QorException.h"
@@ -110,7 +112,7 @@ public:
     TGamePlayParams GamePlayParams;
 
     // The game record the handlers read and change.
-    TGame& Game() { return FGame; }
+    TGame& Game() { return Rules() ? Rules()->Game : FGame; }
     bool DebugModeOn() const { return DebugMode == DebugAccessValue; }
 
     // ----- log (GameLog.cpp) ----------------------------------------------------
@@ -204,8 +206,92 @@ public:
     // matches ignoring case, else the name as given.
     std::string GameFile(const std::string& name) const;
 
+    // ----- window handlers (GameHandlers.cpp) ------------------------------------
+    // The game rules the handlers and the input events work on; nullptr while
+    // the window has none (the handlers then change only the window's own
+    // state, and Game() is the window's own record).
+    TQorGameRules* Rules() const { return HandlerRules; }
+    TQorGameRules* HandlerRules = nullptr;
+
+    // Tick at which the caption of "WGame_BSave" returns to SavedCaption; -1 none.
+    int32_t SaveCaptionEnd = -1;
+    std::string SavedCaption;
+    // The first argument of the command line; empty without one.
+    std::string CommandLineArgument;
+    // Set by the quit buttons: the message loop ends and the window closes.
+    bool CloseRequested = false;
+
+    // A save name without double quotes and without any of * . / : < > ? \ |.
+    static std::string FilterSaveName(const std::string& name);
+    // The file of a saved game: "saves/" + name + ".sav" of the program
+    // folder; empty for an empty name or one that leaves the folder.
+    std::string SaveFilePath(const std::string& name) const;
+
+    void WTitle_BQuit_MouseUp();
+    void WGameMenu_BQuit_MouseUp();
+    void WTitle_BNewGame_MouseUp();
+    void WStartGame_RBKnight_MouseUp();
+    void WStartGame_RBEnchantress_MouseUp();
+    void WStartGame_RBGoblin_MouseUp();
+    void WStartGame_CBNoLose_MouseUp();
+    void WStartGame_BBack_MouseUp();
+    void WStartGame_BPlay_MouseUp();
+    void WGame_BUndo_MouseUp();
+    void WTitle_BLoadGame_MouseUp();
+    void WTitle_BDemo_MouseUp();
+    void WLoadGame_GFiles_MouseDown();
+    void WLoadGame_BLoad_MouseUp();
+    void WLoadGame_BDelete_MouseUp();
+    void WBetweenLevel_BSaveGame_MouseUp();
+    void WSaveGame_GFiles_MouseDown();
+    void WSaveGame_BSave_MouseUp();
+    void WSaveGame_BDelete_MouseUp();
+    void WReplace_BOk_MouseUp();
+    void WDelete_BOk_MouseUp();
+    void WExitToMainMenu_BOk_MouseUp();
+    void WQuit_BCancel_MouseUp();
+    void WGame_BMenu_MouseUp();
+    void WGame_BQuit_MouseUp();
+    void WGame_BHelp_MouseUp();
+    void WGame_BSave_MouseUp();
+    void WGame_BMize_MouseUp();
+    void WGame_BGenerateFish_MouseUp();
+    void WGameMenu_BResume_MouseUp();
+    void WHelp_BClose_MouseUp();
+    void WGameOver_BOk_MouseUp();
+    void WAbortLevel_BOk_MouseUp();
+    void WLevelComplete_BOk_MouseUp();
+    void WType_BOK_MouseUp();
+    void WBetweenLevel_RBSkillChange_MouseUp();
+    void WBetweenLevel_BPlayGame_MouseUp();
+    void WBetweenLevel_BChangeHelper_MouseUp();
+    // The colour theme of a skill (1..7) advances 0, 1, 2, 3, 0, ...
+    void AdvanceSkillColor(int skill);
+
+    // Window events the rules do not take.
+    void FormMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void FormKeyPress(char16_t& key);
+    void FormKeyUp(uint16_t& key, TShiftState shift);
+    void FormMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled);
+
 private:
     void PublishHandlers();
+    void PublishWindowHandlers();
+    // Fills a saves grid from the "saves" folder and copies its selected
+    // text into the edit.
+    void FillSavesList(const std::string& gridName, const std::string& editName);
+    bool WidgetShown(const std::string& object) const;
+    bool TopWindowIs(const std::string& name) const;
+    // The save name the load or save window's edit holds, whichever is on top.
+    std::string DeleteCandidateName() const;
+    // Saves the game through the rules; false without them. A file that
+    // cannot be written raises.
+    bool SaveGameTo(const std::string& path);
+    // Redraw all: the whole screen is the changed list and a frame is drawn.
+    void RedrawAll();
+    // Redraw later: the whole screen joins the changed list.
+    void RedrawLater();
+    void ReturnToTitle();
     // Puts the numbers back into the captions a language change rewrote.
     void RefreshNumbersAfterLanguageChange();
     // The settings store key of the program.

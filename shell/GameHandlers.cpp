@@ -1,0 +1,697 @@
+// The game's window handlers, called by name from the interface scripts: the
+// title window, the new-game window, loading, saving and deleting saved
+// games, the game menu, the game window's buttons, game over and level
+// complete, the between-level window and the helper choice; and the window
+// events the game rules do not take: mouse-button release, key press and
+// release, and the wheel.
+//
+// The handlers assume the window stack the interface scripts build around
+// them (for example "WLoadGame" or "WSaveGame" under "WDelete").
+#include "shell/GameEngine.h"
+
+#include "foundation/Files.h"
+#include "interface/QorForm.h"
+#include "interface/QorGrid.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr int FirstSkillId = 1;
+constexpr int LastSkillId = 7;
+constexpr int MaxSkillLevel = 4;
+constexpr int LastLevel = 20;
+// The belt takes no new piece from the button once it holds this many.
+constexpr size_t MaxButtonBeltPieces = 30;
+
+const char* const SavesFolder = "saves";
+const char* const SaveExtension = ".sav";
+const char* const BetweenLevelMusic = "sorvane.mo3";
+const char* const TitleSound = "SeaShore.ogg";
+constexpr int32_t TitleSoundPeriod = 6000;
+
+const std::array<const char*, 7> GameSkillHints = {"WGame_HLuck",  "WGame_HSpeed",  "WGame_HEconomy", "WGame_HMind",
+                                                   "WGame_HMagic", "WGame_HAttack", "WGame_HDefence"};
+
+} // namespace
+
+void TQorGameEngine::PublishWindowHandlers()
+{
+    const std::pair<const char*, void (TQorGameEngine::*)()> handlers[] = {
+        {"WTitle_BQuit_MouseUp", &TQorGameEngine::WTitle_BQuit_MouseUp},
+        {"WGameMenu_BQuit_MouseUp", &TQorGameEngine::WGameMenu_BQuit_MouseUp},
+        {"WTitle_BNewGame_MouseUp", &TQorGameEngine::WTitle_BNewGame_MouseUp},
+        {"WStartGame_RBKnight_MouseUp", &TQorGameEngine::WStartGame_RBKnight_MouseUp},
+        {"WStartGame_RBEnchantress_MouseUp", &TQorGameEngine::WStartGame_RBEnchantress_MouseUp},
+        {"WStartGame_RBGoblin_MouseUp", &TQorGameEngine::WStartGame_RBGoblin_MouseUp},
+        {"WStartGame_CBNoLose_MouseUp", &TQorGameEngine::WStartGame_CBNoLose_MouseUp},
+        {"WStartGame_BBack_MouseUp", &TQorGameEngine::WStartGame_BBack_MouseUp},
+        {"WStartGame_BPlay_MouseUp", &TQorGameEngine::WStartGame_BPlay_MouseUp},
+        {"WGame_BUndo_MouseUp", &TQorGameEngine::WGame_BUndo_MouseUp},
+        {"WTitle_BLoadGame_MouseUp", &TQorGameEngine::WTitle_BLoadGame_MouseUp},
+        {"WTitle_BDemo_MouseUp", &TQorGameEngine::WTitle_BDemo_MouseUp},
+        {"WLoadGame_GFiles_MouseDown", &TQorGameEngine::WLoadGame_GFiles_MouseDown},
+        {"WLoadGame_BLoad_MouseUp", &TQorGameEngine::WLoadGame_BLoad_MouseUp},
+        {"WLoadGame_BDelete_MouseUp", &TQorGameEngine::WLoadGame_BDelete_MouseUp},
+        {"WBetweenLevel_BSaveGame_MouseUp", &TQorGameEngine::WBetweenLevel_BSaveGame_MouseUp},
+        {"WSaveGame_GFiles_MouseDown", &TQorGameEngine::WSaveGame_GFiles_MouseDown},
+        {"WSaveGame_BSave_MouseUp", &TQorGameEngine::WSaveGame_BSave_MouseUp},
+        {"WSaveGame_BDelete_MouseUp", &TQorGameEngine::WSaveGame_BDelete_MouseUp},
+        {"WReplace_BOk_MouseUp", &TQorGameEngine::WReplace_BOk_MouseUp},
+        {"WDelete_BOk_MouseUp", &TQorGameEngine::WDelete_BOk_MouseUp},
+        {"WExitToMainMenu_BOk_MouseUp", &TQorGameEngine::WExitToMainMenu_BOk_MouseUp},
+        {"WQuit_BCancel_MouseUp", &TQorGameEngine::WQuit_BCancel_MouseUp},
+        {"WGame_BMenu_MouseUp", &TQorGameEngine::WGame_BMenu_MouseUp},
+        {"WGame_BQuit_MouseUp", &TQorGameEngine::WGame_BQuit_MouseUp},
+        {"WGame_BHelp_MouseUp", &TQorGameEngine::WGame_BHelp_MouseUp},
+        {"WGame_BSave_MouseUp", &TQorGameEngine::WGame_BSave_MouseUp},
+        {"WGame_BMize_MouseUp", &TQorGameEngine::WGame_BMize_MouseUp},
+        {"WGame_BGenerateFish_MouseUp", &TQorGameEngine::WGame_BGenerateFish_MouseUp},
+        {"WGameMenu_BResume_MouseUp", &TQorGameEngine::WGameMenu_BResume_MouseUp},
+        {"WHelp_BClose_MouseUp", &TQorGameEngine::WHelp_BClose_MouseUp},
+        {"WGameOver_BOk_MouseUp", &TQorGameEngine::WGameOver_BOk_MouseUp},
+        {"WAbortLevel_BOk_MouseUp", &TQorGameEngine::WAbortLevel_BOk_MouseUp},
+        {"WLevelComplete_BOk_MouseUp", &TQorGameEngine::WLevelComplete_BOk_MouseUp},
+        {"WType_BOK_MouseUp", &TQorGameEngine::WType_BOK_MouseUp},
+        {"WBetweenLevel_RBSkillChange_MouseUp", &TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp},
+        {"WBetweenLevel_BPlayGame_MouseUp", &TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp},
+        {"WBetweenLevel_BChangeHelper_MouseUp", &TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp},
+    };
+    for (const auto& [name, method] : handlers)
+        PublishMethod(name, [this, method] { (this->*method)(); });
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
+        PublishMethod("WBetweenLevel_B" + TQorGameRules::SkillName(skill) + "Color_MouseUp",
+                      [this, skill] { AdvanceSkillColor(skill); });
+}
+
+// ----- helpers -----------------------------------------------------------------
+
+std::string TQorGameEngine::FilterSaveName(const std::string& name)
+{
+    static const std::string dropped = "\"*./:<>?\\|";
+    std::string kept;
+    for (char c : name)
+        if (dropped.find(c) == std::string::npos)
+            kept += c;
+    return kept;
+}
+
+std::string TQorGameEngine::SaveFilePath(const std::string& name) const
+{
+    // Names come from the edit boxes: one that names another folder is no save.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        return {};
+    return GameFolder + SavesFolder + "/" + name + SaveExtension;
+}
+
+void TQorGameEngine::RedrawAll()
+{
+    RedrawRects.assign(1, TRect{0, 0, 800, 600});
+    DrawFrame();
+}
+
+void TQorGameEngine::RedrawLater()
+{
+    RedrawRects.push_back(WholeScreenRect);
+}
+
+void TQorGameEngine::ReturnToTitle()
+{
+    Game().ScreenState = ssTitle;
+    InterfaceEngine->HideModalList();
+    InterfaceEngine->ShowModal("WTitle");
+    QueueSound(TitleSound, static_cast<int32_t>(FrameTime), true, TitleSoundPeriod, 0, 0);
+}
+
+void TQorGameEngine::FillSavesList(const std::string& gridName, const std::string& editName)
+{
+    auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(gridName));
+    if (!grid)
+        return;
+    grid->ClearRows();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::path(GameFolder) / SavesFolder;
+    if (fs::is_directory(folder, error)) {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_regular_file(error))
+                continue;
+            const std::string file = it->path().filename().string();
+            // Only "name.sav" in these very letters names a saved game.
+            if (file.size() <= 4 || file.compare(file.size() - 4, 4, SaveExtension) != 0)
+                continue;
+            const std::string name = file.substr(0, file.size() - 4);
+            std::string cell = "Text=\"";
+            for (char c : name)
+                if (c != '"')
+                    cell += c;
+            grid->SetAddCells(cell + "\";");
+        }
+    }
+    SetWidgetProperty(editName, "Caption", grid->GetSelectedText());
+}
+
+bool TQorGameEngine::WidgetShown(const std::string& object) const
+{
+    return SameTextAscii(GetWidgetProperty(object, "Visible"), "true");
+}
+
+bool TQorGameEngine::TopWindowIs(const std::string& name) const
+{
+    const TQorForm* top = InterfaceEngine->GetTopForm();
+    return top && top->GetName() == name;
+}
+
+std::string TQorGameEngine::DeleteCandidateName() const
+{
+    if (TopWindowIs("WLoadGame"))
+        return GetWidgetProperty("WLoadGame_ELoadFile", "Caption");
+    return GetWidgetProperty("WSaveGame_ESaveFile", "Caption");
+}
+
+bool TQorGameEngine::SaveGameTo(const std::string& path)
+{
+    if (!Rules())
+        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(GameFolder) / SavesFolder, ignored);
+    Rules()->SaveGame(path);
+    return true;
+}
+
+// ----- the title window and the new game -----------------------------------------
+
+void TQorGameEngine::WTitle_BQuit_MouseUp()
+{
+    CloseRequested = true;
+}
+
+void TQorGameEngine::WGameMenu_BQuit_MouseUp()
+{
+    CloseRequested = true;
+}
+
+void TQorGameEngine::WTitle_BNewGame_MouseUp()
+{
+    Game().Mode = 2;
+    SetWidgetProperty("WStartGame_CBNoLose", "Checked", "false");
+    SetWidgetProperty("WStartGame_RBEnchantress", "Checked", "true");
+    Game().Helper = 2;
+}
+
+void TQorGameEngine::WStartGame_RBKnight_MouseUp()
+{
+    Game().Helper = 1;
+}
+
+void TQorGameEngine::WStartGame_RBEnchantress_MouseUp()
+{
+    Game().Helper = 2;
+}
+
+void TQorGameEngine::WStartGame_RBGoblin_MouseUp()
+{
+    Game().Helper = 3;
+}
+
+void TQorGameEngine::WStartGame_CBNoLose_MouseUp()
+{
+    Game().Mode = WidgetChecked("WStartGame_CBNoLose") ? 1 : 2;
+}
+
+void TQorGameEngine::WStartGame_BBack_MouseUp() {}
+
+void TQorGameEngine::WGame_BUndo_MouseUp() {}
+
+void TQorGameEngine::WStartGame_BPlay_MouseUp()
+{
+    TQorGameRules* rules = Rules();
+    if (!rules)
+        return;
+    TGame& game = rules->Game;
+    rules->LoadHelperFile(game.Helper);
+    rules->Level.CurrentCombination = 0;
+    rules->ShuffleCombinations();
+
+    game.TotalScore = 0;
+    game.PrevScore = 0;
+    rules->Level.LevelScore = 0;
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
+        game.SkillLevels[skill] = 1;
+        game.SkillValues[skill] = 1;
+        game.SkillColors[skill] = 0;
+    }
+
+    game.ScreenState = ssPlaying;
+    game.CurLevel = 0;
+    rules->ApplyHelperSkills(game.Helper);
+    rules->StartLevel(0);
+    rules->Level.FishkaInOtb = -1;
+    rules->GamePaused = false;
+    SetWidgetProperty("WGame_LScoreCount", "Caption", "0");
+
+    if (CommandLineArgument.empty()) {
+        game.TutorialStep = 1;
+        rules->DoNexttutorialStep();
+    } else {
+        game.TutorialStep = 9;
+    }
+
+    game.AttackCount = game.PrevAttackCount = game.MaxAttack;
+    game.MagicCount = game.PrevMagicCount = game.MaxMagic;
+    SetWidgetProperty("WGame_LAttackCount", "Caption",
+                      std::to_string(game.AttackCount) + "/" + std::to_string(game.MaxAttack));
+    SetWidgetProperty("WGame_LMagicCount", "Caption",
+                      std::to_string(game.MagicCount) + "/" + std::to_string(game.MaxMagic));
+}
+
+void TQorGameEngine::WTitle_BDemo_MouseUp()
+{
+    TQorGameRules* rules = Rules();
+    if (!rules)
+        return;
+    int32_t level = 0;
+    try {
+        level = rules->LoadGameDemo();
+    } catch (const std::exception&) {
+        // Without a readable demo the title screen stays (the reason is logged).
+        return;
+    }
+    TGame& game = rules->Game;
+    game.ScreenState = ssPlaying;
+
+    game.Helper = 1;
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
+        game.SkillLevels[skill] = 1;
+        game.SkillValues[skill] = 1;
+        game.SkillColors[skill] = 0;
+    }
+    rules->LoadHelperFile(1);
+    rules->ApplyHelperSkills(1);
+
+    rules->StartLevel(level);
+    rules->Level.FishkaInOtb = -1;
+    rules->GamePaused = false;
+
+    rules->StartDemoClock();
+    const TPoint cursor = Platform.GetCursorPos();
+    rules->MouseX = cursor.X;
+    rules->MouseY = cursor.Y;
+    SetWidgetProperty("WGame_HDemo", "Visible", "true");
+
+    // The event that started the demo does not reach the game.
+    TPlatformEvent discarded;
+    Platform.WaitEvent(discarded, 100);
+    rules->PlayGameDemo();
+}
+
+// ----- loading, saving and deleting saved games --------------------------------------
+
+void TQorGameEngine::WTitle_BLoadGame_MouseUp()
+{
+    FillSavesList("WLoadGame_GFiles", "WLoadGame_ELoadFile");
+}
+
+void TQorGameEngine::WBetweenLevel_BSaveGame_MouseUp()
+{
+    FillSavesList("WSaveGame_GFiles", "WSaveGame_ESaveFile");
+}
+
+void TQorGameEngine::WLoadGame_GFiles_MouseDown()
+{
+    auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject("WLoadGame_GFiles"));
+    SetWidgetProperty("WLoadGame_ELoadFile", "Caption", grid ? grid->GetSelectedText() : std::string());
+}
+
+void TQorGameEngine::WSaveGame_GFiles_MouseDown()
+{
+    auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject("WSaveGame_GFiles"));
+    SetWidgetProperty("WSaveGame_ESaveFile", "Caption", grid ? grid->GetSelectedText() : std::string());
+}
+
+void TQorGameEngine::WLoadGame_BDelete_MouseUp()
+{
+    const std::string path = SaveFilePath(DeleteCandidateName());
+    if (!path.empty() && FileExists(path))
+        InterfaceEngine->ShowModal("WDelete");
+}
+
+void TQorGameEngine::WSaveGame_BDelete_MouseUp()
+{
+    WLoadGame_BDelete_MouseUp();
+}
+
+void TQorGameEngine::WDelete_BOk_MouseUp()
+{
+    InterfaceEngine->HideTopModal();
+    const bool loading = TopWindowIs("WLoadGame");
+    const std::string path =
+        SaveFilePath(GetWidgetProperty(loading ? "WLoadGame_ELoadFile" : "WSaveGame_ESaveFile", "Caption"));
+    if (!path.empty() && FileExists(path)) {
+        std::error_code error;
+        if (!std::filesystem::remove(path, error))
+            WriteLog("Can not delete the saved game " + path + ": " + error.message());
+    }
+    if (loading)
+        WTitle_BLoadGame_MouseUp();
+    else
+        WBetweenLevel_BSaveGame_MouseUp();
+}
+
+void TQorGameEngine::WSaveGame_BSave_MouseUp()
+{
+    const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
+    if (path.empty())
+        return;
+    if (FileExists(path)) {
+        InterfaceEngine->ShowModal("WReplace");
+        return;
+    }
+    if (SaveGameTo(path))
+        InterfaceEngine->HideTopModal();
+}
+
+void TQorGameEngine::WReplace_BOk_MouseUp()
+{
+    const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
+    if (path.empty())
+        return;
+    if (SaveGameTo(path))
+        InterfaceEngine->HideTopModal();
+}
+
+void TQorGameEngine::WLoadGame_BLoad_MouseUp()
+{
+    TQorGameRules* rules = Rules();
+    const std::string name = GetWidgetProperty("WLoadGame_ELoadFile", "Caption");
+    if (!rules || name.empty())
+        return;
+    const std::string path = SaveFilePath(name);
+    bool loaded = false;
+    try {
+        loaded = !path.empty() && rules->LoadGame(path);
+    } catch (const std::exception&) {
+        // The reason is in the log; the game is as it was.
+        loaded = false;
+    }
+    if (!loaded) {
+        ReturnToTitle();
+        RedrawAll();
+        return;
+    }
+
+    TGame& game = rules->Game;
+    SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(game.TotalScore));
+    SetWidgetProperty("WBetweenLevel_LScoreCount", "Caption", std::to_string(game.TotalScore));
+    if (rules->Level.LevComplete) {
+        if (game.OfferedSkill != -1) {
+            rules->RestoreLevelStartState();
+            game.PreviewSkill = -1;
+            rules->MakeBLLabels();
+        } else {
+            WLevelComplete_BOk_MouseUp();
+        }
+        game.ScreenState = ssBetweenLevels;
+        InterfaceEngine->HideModalList();
+        InterfaceEngine->ShowModal("WBetweenLevel");
+        ChangeMusic(BetweenLevelMusic, 1000, 1000, 0, 0);
+    } else {
+        game.ScreenState = ssPlaying;
+        InterfaceEngine->HideModalList();
+        InterfaceEngine->ShowModal("WGame");
+        rules->Level.BoardAlpha = 255;
+        // The level background is drawn again here.
+        game.FullRedrawTime = static_cast<int32_t>(FrameTime) + 100;
+    }
+    // The ghost hint may show again here.
+}
+
+// ----- the game menu and the game window's buttons -----------------------------------
+
+void TQorGameEngine::WExitToMainMenu_BOk_MouseUp()
+{
+    Game().ScreenState = ssTitle;
+    // The background is drawn again and every "ClickHereEffect" screen effect ends here.
+}
+
+void TQorGameEngine::WQuit_BCancel_MouseUp()
+{
+    if (TopWindowIs("WGame")) {
+        Game().ScreenState = ssPlaying;
+        RedrawAll();
+    }
+}
+
+void TQorGameEngine::WGame_BMenu_MouseUp()
+{
+    if (Rules())
+        Rules()->PauseGameTime();
+    Game().ScreenState = ssFrozen;
+    RedrawAll();
+}
+
+void TQorGameEngine::WGame_BQuit_MouseUp()
+{
+    WGame_BMenu_MouseUp();
+}
+
+void TQorGameEngine::WGame_BHelp_MouseUp()
+{
+    WGame_BMenu_MouseUp();
+}
+
+void TQorGameEngine::WGameMenu_BResume_MouseUp()
+{
+    Game().ScreenState = ssPlaying;
+    // The level background is drawn again here.
+    RedrawAll();
+}
+
+void TQorGameEngine::WHelp_BClose_MouseUp()
+{
+    InterfaceEngine->HideModal("WHelp");
+    if (TopWindowIs("WGame")) {
+        Game().ScreenState = ssPlaying;
+        RedrawAll();
+    }
+}
+
+void TQorGameEngine::WGame_BMize_MouseUp()
+{
+    ChangewindowMode();
+}
+
+void TQorGameEngine::WGame_BGenerateFish_MouseUp()
+{
+    TQorGameRules* rules = Rules();
+    if (!rules || rules->Steck.size() >= MaxButtonBeltPieces)
+        return;
+    rules->NewFishkaInSteck();
+    rules->Level.SteckSpeed = 100;
+    rules->Game.SpeedBoostEnd = static_cast<int32_t>(FrameTime) + 1500;
+}
+
+void TQorGameEngine::WGame_BSave_MouseUp()
+{
+    if (Rules())
+        Rules()->PauseGameTime();
+    if (SaveGameTo(GameFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
+        SavedCaption = GetWidgetProperty("WGame_BSave", "Caption");
+        SetWidgetProperty("WGame_BSave", "Caption", GetWidgetProperty("WQuit_BOk", "Caption"));
+        SaveCaptionEnd = static_cast<int32_t>(FrameTime) + 2000;
+    }
+}
+
+void TQorGameEngine::WType_BOK_MouseUp()
+{
+    TGame& game = Game();
+    game.ScreenState = ssPlaying;
+    // The level background is drawn again here.
+    game.FullRedrawTime = static_cast<int32_t>(FrameTime) + 100;
+    game.BoardFadeStart = static_cast<int32_t>(FrameTime);
+    // The board fades in until BoardFadeStart + 1000; the screen effects
+    // "SparkleAttack", "SparkleMagic" and up to nine "SparkleFishComb" end here.
+}
+
+// ----- game over, level complete and the between-level window --------------------------
+
+void TQorGameEngine::WGameOver_BOk_MouseUp()
+{
+    TGame& game = Game();
+    if (game.CurLevel != 0) {
+        game.ScreenState = ssBetweenLevels;
+        game.CurLevel -= 1;
+        if (Rules())
+            Rules()->RestoreLevelStartState();
+        game.PreviewSkill = -1;
+        if (Rules())
+            Rules()->MakeBLLabels();
+        // The level background is drawn again here.
+        InterfaceEngine->HideModalList();
+        InterfaceEngine->ShowModal("WBetweenLevel");
+        SetWidgetProperty("WBetweenLevel_LScoreCount", "Caption", std::to_string(game.TotalScore));
+    } else {
+        ReturnToTitle();
+    }
+    // The mouse pointer becomes the normal one here.
+    ChangeMusic(BetweenLevelMusic, 1000, 1000, 0, 0);
+}
+
+void TQorGameEngine::WAbortLevel_BOk_MouseUp()
+{
+    WGameOver_BOk_MouseUp();
+}
+
+void TQorGameEngine::WLevelComplete_BOk_MouseUp()
+{
+    TGame& game = Game();
+    if (game.CurLevel == LastLevel) {
+        game.ScreenState = ssTitle;
+        SetWidgetProperty("WGameComplete_LYourScoreCount", "Caption", std::to_string(game.TotalScore));
+        InterfaceEngine->HideModalList();
+        InterfaceEngine->ShowModal("WGameComplete");
+        return;
+    }
+    // Every screen effect ends here.
+    TIntegers weights;
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
+        const int level = game.SkillLevels[skill];
+        const bool offered = level < MaxSkillLevel;
+        weights.push_back(offered ? std::max(0, 40 - 10 * level) : 0);
+        SetWidgetProperty("WBetweenLevel_RB" + TQorGameRules::SkillName(skill), "Visible", BoolToText(offered));
+    }
+    int32_t sum = 0;
+    for (int32_t w : weights)
+        sum += w;
+    if (sum > 0) {
+        game.OfferedSkill = WeightedRandom(weights) + 1;
+        SetWidgetProperty("WBetweenLevel_RB" + TQorGameRules::SkillName(game.OfferedSkill), "Checked", "true");
+    } else {
+        game.OfferedSkill = 1;
+    }
+    game.SkillLevels[game.OfferedSkill] += 1;
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
+        if (game.SkillLevels[skill] > MaxSkillLevel)
+            game.SkillLevels[skill] = MaxSkillLevel;
+
+    game.ScreenState = ssBetweenLevels;
+    if (Rules()) {
+        Rules()->MakeBLLabels();
+        Rules()->MakeSkillHintText(game.OfferedSkill);
+    }
+    InterfaceEngine->HideModalList();
+    InterfaceEngine->ShowModal("WBetweenLevel");
+}
+
+void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
+{
+    TGame& game = Game();
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
+        const std::string name = TQorGameRules::SkillName(skill);
+        if (!WidgetChecked("WBetweenLevel_RB" + name) || skill == game.OfferedSkill)
+            continue;
+        game.OfferedSkill = skill;
+        game.SkillLevels[skill] += 1;
+        SetWidgetProperty("WBetweenLevel_L" + name, "Color", "16777215");
+        SetWidgetProperty("WBetweenLevel_L" + name, "MouseOverColor", "16777215");
+        if (game.PreviewSkill != -1) {
+            // The point the mouse previewed on a skill goes back.
+            const int previewed = game.PreviewSkill;
+            if (previewed >= FirstSkillId && previewed <= LastSkillId && game.SkillLevels[previewed] > 0)
+                game.SkillLevels[previewed] -= 1;
+            game.PreviewSkill = -1;
+        }
+        if (Rules())
+            Rules()->OfferedSkillFlashEnd = static_cast<int32_t>(Platform.GetTickCount()) + 300;
+    }
+}
+
+void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
+{
+    TQorGameRules* rules = Rules();
+    if (!rules)
+        return;
+    TGame& game = rules->Game;
+    rules->SaveLevelStartState();
+    game.CurLevel += 1;
+    rules->ShuffleCombinations();
+    rules->ApplyHelperSkills(game.Helper);
+    rules->StartLevel(game.CurLevel);
+    game.OfferedSkill = -1;
+    rules->Level.LevelScore = 0;
+    rules->Level.DropLocked = false;
+    rules->Level.DropUnlockTime = 0;
+    SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+}
+
+void TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp()
+{
+    TGame& game = Game();
+    game.Helper = game.Helper % 3 + 1;
+    RedrawLater();
+    TQorGameRules* rules = Rules();
+    if (!rules)
+        return;
+    rules->LoadHelperFile(game.Helper);
+    rules->ApplyHelperSkills(game.Helper);
+    // The labels show the Mind skill's two piece types when it is the chosen skill.
+    rules->MakeBLLabels();
+}
+
+void TQorGameEngine::AdvanceSkillColor(int skill)
+{
+    if (skill < FirstSkillId || skill > LastSkillId)
+        return;
+    uint8_t& color = Game().SkillColors[skill];
+    color = static_cast<uint8_t>((color + 1) % 4);
+    RedrawLater();
+}
+
+// ----- window events -------------------------------------------------------------------
+
+void TQorGameEngine::FormMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
+    TQorGameRules* rules = Rules();
+    if (rules && rules->DemoRecording) {
+        if (button == TMouseButton::mbLeft)
+            rules->RecordDemoEvent("<MouseLUp>");
+        else if (button == TMouseButton::mbRight)
+            rules->RecordDemoEvent("<MouseRUp>");
+    }
+    InterfaceEngine->MouseUp(button, shift, x, y);
+    if (button != TMouseButton::mbRight)
+        return;
+    const int32_t state = Game().ScreenState;
+    if (state == ssBetweenLevels) {
+        if (WidgetShown("WBetweenLevel_HSkill"))
+            SetWidgetProperty("WBetweenLevel_HSkill", "Visible", "false");
+    } else if (state == ssPlaying) {
+        for (const char* hint : GameSkillHints)
+            if (WidgetShown(hint))
+                SetWidgetProperty(hint, "Visible", "false");
+    }
+}
+
+void TQorGameEngine::FormKeyPress(char16_t& key)
+{
+    InterfaceEngine->KeyPress(key);
+}
+
+void TQorGameEngine::FormKeyUp(uint16_t& /*key*/, TShiftState /*shift*/) {}
+
+void TQorGameEngine::FormMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled)
+{
+    if (Game().ScreenState == ssPlaying) {
+        TQorGameRules* rules = Rules();
+        if (rules && rules->FishkaUnderCursor != -1) {
+            rules->RotateHeldFishka(wheelDelta >= 1);
+            RedrawRects.assign(1, TRect{0, 0, 800, 600});
+        }
+        return;
+    }
+    InterfaceEngine->MouseWheel(shift, wheelDelta, mousePos, handled);
+}
