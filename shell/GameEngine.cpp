@@ -55,8 +55,8 @@ void TQorGameEngine::PublishHandlers()
         {"AddLogoMouseUp", &TQorGameEngine::AddLogoMouseUp},
         {"WTitle_LKestruneLink_MouseUp", &TQorGameEngine::WTitle_LKestruneLink_MouseUp},
     };
-    for (const auto& [name, method] : handlers)
-        PublishMethod(name, [this, method] { (this->*method)(); });
+    for (const auto& handler : handlers)
+        PublishMethod(handler.first, [this, method = handler.second] { (this->*method)(); });
     PublishWindowHandlers();
 }
 

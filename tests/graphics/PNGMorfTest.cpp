@@ -135,7 +135,8 @@ TEST_F(TInstallTest, MissingPartnersStopTheJobNamingThem)
     };
     for (const auto& [entry, text] : cases) {
         // A partner of another base does not count.
-        EXPECT_EQ(ErrorOf([&] { Convert({entry, {"o._JPG", 2, JpegBytes(Colour(2, 2))}, {"o.jpg", 2, {}}}); }), text);
+        const TArchiveEntry& tried = entry;
+        EXPECT_EQ(ErrorOf([&] { Convert({tried, {"o._JPG", 2, JpegBytes(Colour(2, 2))}, {"o.jpg", 2, {}}}); }), text);
     }
 }
 
@@ -156,7 +157,8 @@ TEST_F(TInstallTest, AFailedConversionIsAnErrorNamingTheEntry)
         {{{"t._jpg", 2, jpeg}, {"t._PnG", 2, rgbMask}}, "t._PnG"}, // an RGB picture is no mask
     };
     for (const auto& [entries, name] : cases) {
-        EXPECT_EQ(ErrorOf([&] { Convert(entries); }), "Can not convert file " + name + "!");
+        const auto& tried = entries;
+        EXPECT_EQ(ErrorOf([&] { Convert(tried); }), "Can not convert file " + name + "!");
     }
     // The grey mask of the right size converts.
     TFileFolder ok = Convert({{"r._JPG", 2, jpeg}, {"r._PNG", 2, greyMask}});
