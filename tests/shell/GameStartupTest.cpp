@@ -2,6 +2,7 @@
 // headless platform, in a temporary program folder holding the sample archive.
 #include "ShellFixture.h"
 
+#include "graphics/Codecs.h"
 #include "graphics/PNGMorf.h"
 
 #include <algorithm>
@@ -50,6 +51,35 @@ protected:
     {
         fs::create_directories(dir / "temp");
         fs::copy_file(InstalledCopy(), dir / "temp" / "game.zxc");
+    }
+
+    // Adds entries to the working copy.
+    void AddToArchive(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        TFileFolder folder = TFileFolder::Create((dir / "temp" / "game.zxc").string());
+        for (const auto& [name, content] : entries)
+            folder.AddFile(name, 0, TMemoryStream(content));
+        folder.Save();
+    }
+
+    // A grey PNG of the size.
+    static std::string Png(int32_t width, int32_t height)
+    {
+        TPngImage image;
+        image.Width = width;
+        image.Height = height;
+        image.Rgb.assign(static_cast<size_t>(width * height * 3), 100);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(EncodePng(image, bytes, error)) << error;
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    TPoint SurfaceSize(const std::string& name)
+    {
+        TPoint size;
+        E().SurfEngine.GetSurfaceSize(name, size);
+        return size;
     }
 
     // Both stages of start-up, and the activation that starts the loop.
@@ -136,6 +166,73 @@ TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
     EXPECT_EQ(E().CurrentMusic, "sorvane.mo3");
     ASSERT_EQ(E().SoundEffects.size(), 1u);
     EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
+}
+
+TEST_F(GameStartup, PictureListLoadsEachPictureOnceAndLoosePicturesComeFirst)
+{
+    UseInstalledCopy();
+    AddToArchive({{"surfaces.dat", "pic1.png\r\nPIC2.PNG\r\nBigButton.png\r\nloose.png\r\npic3.jpeg\r\n"},
+                  {"pic1.png", Png(2, 2)},
+                  {"PIC2.PNG", Png(3, 3)},
+                  {"loose.png", Png(4, 4)}});
+    WriteFile("Loose.PNG", Png(5, 5));
+    E().FormCreate();
+    E().FormActivate();
+
+    EXPECT_EQ(SurfaceSize("pic1.png"), (TPoint{2, 2}));
+    EXPECT_EQ(SurfaceSize("PIC2.PNG"), (TPoint{3, 3}));
+    // The loose file of the program folder, named in lower case, wins.
+    EXPECT_EQ(SurfaceSize("loose.png"), (TPoint{5, 5}));
+    // A name not ending in "png" is read as a JPEG; a missing entry loads nothing.
+    EXPECT_EQ(E().SurfEngine.IndexOf("pic3.jpeg"), -1);
+    EXPECT_EQ(std::count(E().PermanentPictures.begin(), E().PermanentPictures.end(), "BigButton.png"), 1);
+    EXPECT_EQ(std::vector<std::string>(E().PermanentPictures.begin(), E().PermanentPictures.begin() + 5),
+              (std::vector<std::string>{"pic1.png", "PIC2.PNG", "BigButton.png", "loose.png", "pic3.jpeg"}));
+    int named = 0;
+    for (const TSurface& s : E().SurfEngine.Surfaces)
+        named += s.Name == "BigButton.png";
+    EXPECT_EQ(named, 1);
+}
+
+TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
+{
+    UseInstalledCopy();
+    AddToArchive({{"surfaces.dat", "a.png\r\nb.png\r\nc.png\r\nd.png\r\n"},
+                  {"a.png", Png(1, 1)},
+                  {"b.png", Png(1, 1)},
+                  {"c.png", Png(1, 1)},
+                  {"d.png", Png(1, 1)}});
+    E().FormCreate();
+    E().FormActivate();
+    const std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png", "BigButton.png", "BigButtonOn.png",
+                                            "BigButtonDown.png"};
+    for (const std::string& name : names)
+        E().SurfEngine.DeleteSurface(name);
+    std::vector<int32_t> reports;
+    E().SurfEngine.OnProgress = [&reports](int32_t percent) { reports.push_back(percent); };
+    E().LoadSurfaces("surfaces.dat");
+    // Four list names, then the three pictures of the interface.
+    EXPECT_EQ(reports, (std::vector<int32_t>{25, 50, 75, 33, 67}));
+    for (const std::string& name : names)
+        EXPECT_GE(E().SurfEngine.IndexOf(name), 0) << name;
+}
+
+TEST_F(GameStartup, LoadingProgressShowsTheLoadingWindowWhenThePositionChanges)
+{
+    StartGame();
+    LoadInterface(Window("WGameLoading", {{"Picture", "BigButton.png"}, {"Width", "800"}, {"Height", "600"}}) +
+                  Widget("TQorProgressBar", "WGameLoading", "WGameLoading_PBGameLoading",
+                         {{"Picture", "BigButtonOn.png"}, {"BarPicture", "BigButtonDown.png"}}));
+    E().LoadingBar = &W<TQorProgressBar>("WGameLoading_PBGameLoading");
+    E().LoadingWindow = &W<TQorForm>("WGameLoading");
+    const size_t shown = platform.PresentedLists().size();
+    E().LoadingProgress(40);
+    EXPECT_EQ(E().LoadingBar->Position, 40);
+    ASSERT_EQ(platform.PresentedLists().size(), shown + 1);
+    EXPECT_EQ(platform.PresentedLists().back(), (TRects{TRect{0, 0, 800, 600}}));
+    EXPECT_EQ(E().UpdateRects, (TRects{TRect{0, 0, 800, 600}}));
+    E().LoadingProgress(40);
+    EXPECT_EQ(platform.PresentedLists().size(), shown + 1);
 }
 
 TEST_F(GameStartup, ShutDownWritesOptionsAndFreesTheDisplay)
