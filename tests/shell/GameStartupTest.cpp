@@ -53,13 +53,22 @@ protected:
         fs::copy_file(InstalledCopy(), dir / "temp" / "game.zxc");
     }
 
-    // Adds entries to the working copy.
+    // Adds entries to the working copy, in place of those of the same name.
     void AddToArchive(const std::vector<std::pair<std::string, std::string>>& entries)
     {
-        TFileFolder folder = TFileFolder::Create((dir / "temp" / "game.zxc").string());
+        const std::string path = (dir / "temp" / "game.zxc").string();
+        TFileFolder old = TFileFolder::Create(path);
+        old.LoadAll();
+        TFileFolder folder = TFileFolder::CreateNew(path + ".new");
+        for (int i = 0; i < old.Count(); ++i) {
+            const std::string& name = old.Dir(i).Name;
+            if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
+                folder.AddFile(name, old.Dir(i).Kind, old.Files(i).Stream);
+        }
         for (const auto& [name, content] : entries)
             folder.AddFile(name, 0, TMemoryStream(content));
         folder.Save();
+        fs::rename(path + ".new", path);
     }
 
     // A grey PNG of the size.
@@ -159,6 +168,9 @@ TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
     // The interface's pictures were loaded and kept as permanent.
     EXPECT_TRUE(Contains(E().PermanentPictures, "BigButton.png"));
     EXPECT_GE(E().SurfEngine.IndexOf("BigButton.png"), 0);
+    // The picture list of the archive names the font pictures.
+    EXPECT_EQ(E().PermanentPictures.front(), "QorUnicode.png");
+    EXPECT_GE(E().SurfEngine.IndexOf("QorUnicode.png"), 0);
     EXPECT_EQ(E().GameEffects.size(), 13u);
     EXPECT_TRUE(fs::is_directory(dir / "saves"));
     EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
