@@ -253,17 +253,15 @@ void TQorGameEngine::DispatchEvent(const TPlatformEvent& event)
 {
     switch (event.Kind) {
     case TEventKind::Activate:
-        if (HooksInstalled) {
-            bool handled = false;
-            AppMessage(event, handled);
-            AppActivate();
-        }
-        break;
     case TEventKind::Deactivate:
+        // Both the message hook and the activation hooks hear of it.
         if (HooksInstalled) {
             bool handled = false;
             AppMessage(event, handled);
-            AppDeactivate();
+            if (event.Kind == TEventKind::Activate)
+                AppActivate();
+            else
+                AppDeactivate();
         }
         break;
     case TEventKind::User: {

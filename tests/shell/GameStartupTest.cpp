@@ -506,6 +506,21 @@ TEST_F(GameStartup, CloseEventEndsTheLoop)
     EXPECT_EQ(E().Game().ScreenState, ssTitle);
 }
 
+TEST_F(GameStartup, FailedSecondStageIsShownAndClosesTheWindow)
+{
+    UseInstalledCopy();
+    AddToArchive({{"efMove.xml", "<NotAnEffect"}});
+    E().FormCreate();
+    E().Run();
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform.MessageBoxes()[0].Text, "Exception error in TQorGameEngine.RunGame");
+    EXPECT_TRUE(E().FatalError);
+    EXPECT_TRUE(E().Closed);
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.LoadGameEffects!"));
+    EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.RunGame"));
+}
+
 TEST_F(GameStartup, UnknownArchiveEntryIsNamed)
 {
     StartGame();
