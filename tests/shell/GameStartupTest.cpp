@@ -457,6 +457,35 @@ TEST_F(GameStartup, SwitchingModesRebuildsTheDisplayAndEveryPicture)
     EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
 }
 
+TEST_F(GameStartup, SwitchToARefusedDepthEndsInSixteenBitsWithTheColourBoxUnchecked)
+{
+    StartGame();
+    LoadInterface(Window("WOptions") + Widget("TQorCheckBox", "WOptions", "WOptions_CBFullScreen") +
+                  Widget("TQorCheckBox", "WOptions", "WOptions_CB32bitColor"));
+    E().BitsPerPixel = 24;
+    platform.RefuseDepth(24);
+    E().ChangewindowMode();
+    EXPECT_TRUE(platform.IsFullScreen());
+    EXPECT_EQ(platform.GetPixelFormat().BitsPerPixel, 16u);
+    EXPECT_TRUE(E().WidgetChecked("WOptions_CBFullScreen"));
+    EXPECT_TRUE(W("WOptions_CB32bitColor").Visible);
+    EXPECT_FALSE(E().WidgetChecked("WOptions_CB32bitColor"));
+
+    E().ChangewindowMode();
+    EXPECT_FALSE(E().WidgetChecked("WOptions_CBFullScreen"));
+    EXPECT_FALSE(W("WOptions_CB32bitColor").Visible);
+}
+
+TEST_F(GameStartup, SwitchThatFindsNoDisplayEndsTheProgram)
+{
+    StartGame();
+    platform.RefuseDepth(32);
+    platform.RefuseDepth(16);
+    E().ChangewindowMode();
+    EXPECT_TRUE(E().Terminated);
+    EXPECT_TRUE(E().Closed);
+}
+
 TEST_F(GameStartup, FullScreenFramePresentsTheWholeBackBuffer)
 {
     StartGame();
