@@ -1,16 +1,63 @@
-// Display switches between window and full screen.
-//
-// So far only the settings side is here: the mode, its settings file entry
-// and the options window follow the switch. The display itself (the
-// platform's display, the surface engine's rebinding and the reload of every
-// picture) joins these methods with the display code.
+// The display: a fixed 800 x 600 window on the desktop or the whole screen,
+// the window's styles for each, the switch between the two while the game
+// runs, and showing the composed picture outside the frame loop.
 #include "shell/GameEngine.h"
+
+namespace {
+
+// The picture's own rectangle, right and bottom exclusive.
+constexpr TRect PictureRect{0, 0, 800, 600};
+
+} // namespace
+
+bool TQorGameEngine::InitDirectX(int32_t width, int32_t height, int32_t bitsPerPixel, std::string& errorText)
+{
+    errorText.clear();
+    try {
+        const bool fullScreen = FullScreenMode == 1;
+        if (!Platform.InitDisplay({fullScreen, width, height, bitsPerPixel}, errorText)) {
+            if (fullScreen)
+                WriteLog(errorText);
+            return false;
+        }
+        if (!fullScreen)
+            ClientScreenRect = Platform.ClientScreenRect();
+        else if (!Platform.BackBuffer())
+            WriteLog("No back buffer for the full screen");
+        return true;
+    } catch (const std::exception&) {
+        throw QorException("Error in init DirectX");
+    }
+}
+
+void TQorGameEngine::FreeDirectDraw()
+{
+    if (Platform.HasDisplay())
+        Platform.FreeDisplay();
+}
+
+void TQorGameEngine::ApplyScreenMode()
+{
+    TWindowStyle style;
+    style.FullScreen = FullScreenMode == 1;
+    style.X = WindowModeX;
+    style.Y = WindowModeY;
+    std::string errorText;
+    if (!Platform.ApplyWindowStyle(style, errorText))
+        WriteLog(errorText);
+    // The game draws its own pointer.
+    Platform.ShowSystemCursor(false);
+}
 
 void TQorGameEngine::ChangewindowMode()
 {
     try {
+        // The game clock is paused by the rules object before the switch.
         FullScreenMode = 1 - FullScreenMode;
         SaveOptions();
+        RecreateDisplay();
+        if (Terminated)
+            return;
         if (FullScreenMode == 0) {
             SetWidgetProperty("WOptions_CBFullScreen", "Checked", "false");
             SetWidgetProperty("WOptions_CB32bitColor", "Visible", "false");
@@ -24,6 +71,67 @@ void TQorGameEngine::ChangewindowMode()
     }
 }
 
-void TQorGameEngine::RecreateDisplay() {}
+void TQorGameEngine::RecreateDisplay()
+{
+    // Before start-up has made a display there is nothing to rebuild.
+    if (!Platform.HasDisplay())
+        return;
+    SurfEngine.ReleaseSurfaces();
+    FreeDirectDraw();
+    ApplyScreenMode();
 
-void TQorGameEngine::RefreshBackground() {}
+    std::string errorText;
+    if (!InitDirectX(ScreenWidth, ScreenHeight, BitsPerPixel, errorText) &&
+        !InitDirectX(ScreenWidth, ScreenHeight, 16, errorText)) {
+        Terminated = true;
+        Close();
+        return;
+    }
+    SurfEngine.Create(&Platform, Platform.Primary(), 800, 600);
+
+    std::string priority;
+    if (LoadingBar)
+        priority = LoadingBar->BarPicture + " " + LoadingBar->Picture + " ";
+    priority += "QorUnicode.png";
+    SurfEngine.OnProgress = [this](int32_t percent) { LoadingProgress(percent); };
+    SurfEngine.ReloadSurfaces(FileFolder.get(), GameFolder, 800, 600, priority);
+    SurfEngine.OnProgress = nullptr;
+
+    RedrawRects.clear();
+    RedrawRects.push_back(WholeScreenRect);
+    RefreshBackground();
+    DrawFrame();
+}
+
+void TQorGameEngine::RefreshBackground()
+{
+    // The level background is drawn by the game field's code.
+}
+
+void TQorGameEngine::FlipMemorySurface()
+{
+    TSurface* memory = SurfEngine.Find("MemorySurface");
+    PPlatformSurface primary = Platform.Primary();
+    if (!memory || !primary)
+        return;
+    if (PPlatformSurface back = Platform.BackBuffer()) {
+        // Full screen: the back buffer keeps the last complete frame.
+        back->BltFast(0, 0, *memory->Surface, &PictureRect);
+        primary->BltFast(0, 0, *back);
+    } else {
+        primary->BltFast(0, 0, *memory->Surface, &PictureRect);
+    }
+    Platform.Present({PictureRect});
+}
+
+void TQorGameEngine::FormPaint()
+{
+    DrawFrame();
+    FlipMemorySurface();
+}
+
+void TQorGameEngine::WMMove()
+{
+    if (FullScreenMode == 0 && Platform.HasDisplay())
+        ClientScreenRect = Platform.ClientScreenRect();
+}

@@ -12,8 +12,9 @@
 //   GameHighScores.cpp  "HighScores.dat" and the high-score windows
 //   GameAddLogos.cpp    "AddLogo.xml" and the title window's link
 //   GameParams.cpp      "GameParams.xml"
-//   GameDisplay.cpp     display switches
-//   GameFrame.cpp       composing a frame
+//   GameStartup.cpp     start-up, loading the archive and the pictures, shut-down
+//   GameDisplay.cpp     the display: window and full screen, presentation
+//   GameFrame.cpp       the frame loop, composing a frame, the application hooks
 //   GameHandlers.cpp    the game's window handlers and the remaining input events
 //
 // Everything runs on the main thread. Paths of the program folder are built
@@ -32,6 +33,9 @@
 #include "shell/ShellRecords.h"
 
 #include "foundation/QorException.h"
+#include "effects/QorFXParticles.h"
+#include "interface/QorForm.h"
+#include "interface/QorWidget.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +47,15 @@ inline constexpr TRect WholeScreenRect{0, 0, 799, 599};
 
 // The value of the setting "DebugMode" that turns the debug mode on.
 inline constexpr int32_t DebugAccessValue = 746;
+
+// A number as Delphi's general format writes it: at most precision
+// significant digits without trailing zeros, scientific with at least digits
+// exponent digits when it needs more digits before the point (or is below
+// 0.00001).
+std::string FormatFloatGeneral(double value, int precision, int digits);
+
+// The program's own message that resumes the frame loop after an activation.
+inline constexpr uint32_t WM_RESUME_LOOP = WM_USER + 200;
 
 class TQorGameEngine : public TQorMethodOwner {
 public:
@@ -183,16 +196,115 @@ public:
     // leaving the parameters as they were.
     void LoadGamePlayParams(const std::string& fileName);
 
+    // ----- start-up and shut-down (GameStartup.cpp) ----------------------------------------
+    // The first stage, while the window has no display: the log, sound, the
+    // install of the archive's working copy, the archive, fonts, the
+    // interface file, the language, and the window styled for its mode.
+    // Errors pass out (a damaged archive, a missing font entry, ...).
+    void FormCreate();
+    // The window's activation: the second stage, once (later activations
+    // only resume the loop).
+    void FormActivate();
+    // The second stage: display, pictures, high scores, the title window.
+    // Any failure sets FatalError and raises QorException "Exception error
+    // in TQorGameEngine.RunGame"; a refused display mode logs and ends the
+    // program instead (Terminated).
+    void RunGame();
+    // Takes everything down after the loop has ended. Runs once.
+    void FormDestroy();
+    // The graphics install ("game.zxc" into "temp\game.zxc", with the
+    // progress window) and the opening of the working copy.
+    void MorphFileFolders();
+    // The start-up pictures named in the archive entry fileName, then the
+    // pictures the interface names, with the loading screen's progress.
+    void LoadSurfaces(const std::string& fileName);
+    void CreateMemorySurfaces();
+    // The PNG and JPEG files of the folder, named by their lower-cased names.
+    void LoadPicturesFromFolder(const std::string& folder);
+    // The effect prototypes; the title and game-complete effects start.
+    void LoadGameEffects();
+    // The entry's stream, read and rewound; the archive keeps it. Raises
+    // QorException "Can not find " + name + "in file folder" for an unknown
+    // entry.
+    TMemoryStream& GetFolderFile(TFileFolder& folder, const std::string& name);
+    void InstallProgress(const std::string& text, int32_t percent);
+    void LoadingProgress(int32_t percent);
+    void LevelLoadingProgress(int32_t percent);
+    // Draws the window alone on black and shows the whole picture.
+    void ShowLoadingWindow(TQorForm& window);
+    // Closes the main window: the loop ends after the current pass.
+    void Close();
+
+    std::unique_ptr<TFileFolder> FileFolder;
+    std::unique_ptr<TResourceList> ResourceList;
+    std::vector<std::string> PermanentPictures;
+    TQorProgressBar* LoadingBar = nullptr;
+    TQorForm* LoadingWindow = nullptr;
+    TQorForm* LevelLoadingWindow = nullptr;
+    // The thirteen effect prototypes, by entry name, in load order.
+    std::vector<std::pair<std::string, std::unique_ptr<TQorParticleEffect>>> GameEffects;
+    TQorParticleEffect* FindGameEffect(const std::string& name) const;
+    // Set when the window is closed or the program must end.
+    bool Closed = false;
+    bool Terminated = false;
+    bool GameStarted = false;
+    // The hooks of the application (activation, deactivation, messages) are
+    // live from the display's set-up on until shut-down.
+    bool HooksInstalled = false;
+    bool Destroyed = false;
+
     // ----- display (GameDisplay.cpp) ----------------------------------------------------
+    // Sets the display up for FullScreenMode; false with the reason logged
+    // (full screen) and in errorText. QorException "Error in init DirectX"
+    // for anything unexpected.
+    bool InitDirectX(int32_t width, int32_t height, int32_t bitsPerPixel, std::string& errorText);
+    // Gives the desktop its mode back and releases the display.
+    void FreeDirectDraw();
+    // Styles the main window for FullScreenMode.
+    void ApplyScreenMode();
     // Switches between window and full screen.
     void ChangewindowMode();
     // Builds the display again in the same mode at the configured depth.
     void RecreateDisplay();
     void RefreshBackground();
+    // Shows the whole "MemorySurface" at once.
+    void FlipMemorySurface();
+    void FormPaint();
+    void WMMove();
+    TRect ClientScreenRect;
 
-    // ----- the frame (GameFrame.cpp) ------------------------------------------------------
+    // ----- frame loop (GameFrame.cpp) ------------------------------------------------------
+    // One frame: tick, compose, present. Done is set false (call again).
+    void AppIdle(bool& done);
+    // The application's message hook: activation of the application and the
+    // program's own resume message.
+    void AppMessage(const TPlatformEvent& msg, bool& handled);
+    void AppActivate();
+    void AppDeactivate();
+    // Shows a failure that reached the loop in a modal box.
+    void AppException(const std::exception& e);
+    void TickTimer(uint32_t now);
     void DrawFrame();
+    void AddCursorRect();
+    // Runs the message loop until the window closes.
+    void Run();
+    // Handles one event of the platform as the window does.
+    void DispatchEvent(const TPlatformEvent& event);
     int32_t FrameCount = 0;
+    uint32_t LastFPSTick = 0;
+    uint8_t FPS = 0;
+    double AvgFPS = 0;
+    int32_t FPSSeconds = 0;
+    bool FatalError = false;
+    bool IdleHookInstalled = false;
+    bool ApplicationActive = false;
+    int32_t MouseX = 0;
+    int32_t MouseY = 0;
+    int32_t PrevMouseX = 0;
+    int32_t PrevMouseY = 0;
+    std::string DebugText;
+    // The pointer effect's last drawn box.
+    TRect CursorEffectBox;
 
     // ----- widget helpers (GameEngine.cpp) ----------------------------------------------
     // Sets a widget property through the interface engine; a missing widget

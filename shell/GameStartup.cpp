@@ -1,0 +1,458 @@
+// Start-up in two stages and shut-down.
+//
+// FormCreate runs while the window has no display: the log, sound, the
+// install of the archive's working copy, fonts, the interface file and the
+// language. RunGame runs at the first activation: the display, every picture
+// with the loading screen, high scores, the title window. FormDestroy takes
+// it all down again once the loop has ended.
+#include "shell/GameEngine.h"
+
+#include "foundation/Files.h"
+#include "foundation/Random.h"
+#include "graphics/CPUInfo.h"
+#include "graphics/PNGMorf.h"
+#include "graphics/WinVer.h"
+#include "interface/QorForm.h"
+#include "interface/QorWidget.h"
+#include "platform/SystemInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The version the log names.
+constexpr const char* GameVersion = "1.05";
+// The audio layer's version the game was made for: 1.8.
+constexpr uint32_t WantedAudioVersion = 0x00080001;
+// Milliseconds between two sea-shore sounds of the title screen.
+constexpr int32_t SeaShorePeriod = 6000;
+
+const char* const GameEffectNames[] = {
+    "efBreakFishka.xml", "efMove.xml",   "efBonusFishka.xml", "efQuestFishka.xml",   "efAlphaNul.xml",
+    "efColorRed.xml",    "efSparkle.xml", "efRedSparkle.xml", "efSteckFog.xml",       "efStarsOnCombination.xml",
+    "efShot1.xml",       "efTitle.xml",  "efGameComplete.xml",
+};
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && LowerAscii(text.substr(text.size() - tail.size())) == tail;
+}
+
+// The lines of a text: CR, LF or CR LF end a line; empty lines are dropped.
+std::vector<std::string> NonEmptyLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TMemoryStream& TQorGameEngine::GetFolderFile(TFileFolder& folder, const std::string& name)
+{
+    if (folder.IndexOf(name) < 0)
+        throw QorException("Can not find " + name + "in file folder");
+    folder.LoadFile(name);
+    TMemoryStream* stream = folder.EntryStream(name);
+    stream->Seek(0);
+    return *stream;
+}
+
+void TQorGameEngine::FormCreate()
+{
+    const std::string logPath = JoinPath(GameFolder, ProjectName + ".log");
+    std::error_code ignored;
+    std::filesystem::remove(logPath, ignored);
+    StartTick = Platform.GetTickCount();
+
+    WriteLog(ProjectName + " Pub. Version: " + GameVersion);
+    WriteLog("System Information");
+    WriteLog("   OS Version: " + GetWindowsVersionName());
+    WriteLog("   Processor: " + GetCPUBrandString());
+    WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb");
+    WriteLog("Form Create Method runed.");
+
+    RandomizeFromClock();
+    ResourceList = std::make_unique<TResourceList>(0, &SurfEngine, GameFolder);
+
+    LoadOptions();
+
+    try {
+        if (Audio.GetVersion() == WantedAudioVersion && Audio.Init(44100))
+            Audio.Start();
+        Audio.SetGlobalVolumes(MusicVolume, SoundVolume);
+    } catch (const std::exception&) {
+        throw QorException("Bass init error.");
+    }
+    WriteLog("Bass init Ok...");
+
+    MorphFileFolders();
+    WriteLog("File Folders morfed Ok...");
+    Platform.HideProgress();
+
+    LoadMusicFromFolder(Audio, *FileFolder, MusicList);
+
+    // The engines were made with the window; the window's drawing services
+    // become their IQorGraphic together with the drawing code.
+
+    for (const char* font : {"QorUnicode.xml", "Artistik.xml", "ArtistikDigits.xml"})
+        FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font));
+    WriteLog("Qor Font Loaded Ok...");
+
+    const std::string interfaceFile = ProjectName + ".li";
+    if (FileFolder->IndexOf(interfaceFile) >= 0)
+        InterfaceEngine->LoadInterface(GetFolderFile(*FileFolder, interfaceFile));
+    WriteLog(InterfaceEngine->GetInfo());
+    WriteLog("Qor Interface Loaded Ok...");
+
+    LoadReg();
+    BuildLanguageList();
+    LoadLanguage();
+    LoadReg();
+
+    InterfaceEngine->HideModalList();
+    LoadOptions();
+    ApplyScreenMode();
+}
+
+void TQorGameEngine::MorphFileFolders()
+{
+    const std::string source = MapPath(GameFolder + "game.zxc");
+    const std::string dest = MapPath(GameFolder + "temp\\game.zxc");
+    {
+        TPNGMorf morf(90);
+        morf.OnProgress = [this](const std::string& text, int32_t percent) { InstallProgress(text, percent); };
+        morf.Jobs.push_back("Source=\"" + source + "\" Dest=\"" + dest + "\"");
+        Platform.ShowProgress({"Vellomir 2", "Installing game graphics ...", "", 0});
+        try {
+            morf.Execute();
+        } catch (...) {
+            Platform.HideProgress();
+            throw;
+        }
+        Platform.HideProgress();
+    }
+    FileFolder = std::make_unique<TFileFolder>(TFileFolder::Create(dest));
+    ResourceList->AddFolder(dest);
+}
+
+void TQorGameEngine::InstallProgress(const std::string& text, int32_t percent)
+{
+    Platform.ShowProgress(
+        {"Vellomir 2 (" + std::to_string(percent) + "%)", "Installing game graphics ...", text, percent});
+}
+
+void TQorGameEngine::FormActivate()
+{
+    // Later activations (the window regaining the focus after a message box)
+    // only resume the loop: the display and the pictures exist once.
+    if (GameStarted)
+        return;
+    GameStarted = true;
+    RunGame();
+}
+
+void TQorGameEngine::RunGame()
+{
+    try {
+        WriteLog("Prepare for Game run...");
+        GetCPUInfo(CPUInfo());
+
+        std::error_code ignored;
+        std::filesystem::create_directories(MapPath(GameFolder + "saves"), ignored);
+
+        std::string errorText;
+        if (!InitDirectX(800, 600, BitsPerPixel, errorText) && !InitDirectX(800, 600, 16, errorText)) {
+            FreeDirectDraw();
+            WriteLog("Error in init DirectX mode FullScreen=" + std::to_string(FullScreenMode));
+            Terminated = true;
+            Close();
+            return;
+        }
+        if (!Platform.HasDisplay())
+            return;
+
+        WriteLog("Init Direct Draw Ok...");
+        // From here on the application's activation, deactivation and
+        // message hooks are live, and the screen saver stays away.
+        HooksInstalled = true;
+        Platform.KeepScreenSaverAway(true);
+
+        SurfEngine.Create(&Platform, Platform.Primary(), 800, 600);
+        CreateMemorySurfaces();
+
+        PlayMusicItem(Audio, "sorvane.mo3", MusicList, MusicVolume, SoundVolume, 0, CurrentMusic, 1000);
+
+        LoadingBar = dynamic_cast<TQorProgressBar*>(InterfaceEngine->FindObject("WGameLoading_PBGameLoading"));
+        LoadingWindow = dynamic_cast<TQorForm*>(InterfaceEngine->FindObject("WGameLoading"));
+        if (LoadingWindow)
+            InterfaceEngine->SetProperty("WGameLoading", "Picture", LowerAscii(LoadingWindow->Picture));
+        InterfaceEngine->UpdateScreenSize();
+
+        SurfEngine.OnProgress = [this](int32_t percent) { LoadingProgress(percent); };
+        LoadPicturesFromFolder(GameFolder);
+        LoadSurfaces("surfaces.dat");
+        SurfEngine.OnProgress = nullptr;
+        WriteLog("Pictures from Folder Load Ok...");
+        WriteLog("resource List Reinit Surfaces Ok...");
+
+        LoadHighScores(GameFolder + "HighScores.dat", HighScores);
+        InterfaceEngine->RefreshForms();
+        WriteLog("Changed Language Ok...");
+
+        LoadGamePlayParams(GameFolder + "GameParams.xml");
+
+        FGame.ScreenState = ssTitle;
+        FrameTime = Platform.GetTickCount();
+        PrevFrameTime = FrameTime;
+
+        LoadAddLogos(GameFolder + "AddLogo.xml");
+        WriteLog("Game Started...");
+
+        InterfaceEngine->ClearScripts();
+        InterfaceEngine->HideModalList();
+        InterfaceEngine->ShowModal("WTitle");
+        InterfaceEngine->ScreenWidth = 800;
+        InterfaceEngine->ScreenHeight = 600;
+        // No piece is held: the rules' own start value.
+        UpdateRects.push_back(WholeScreenRect);
+
+        // The grids, hints and labels that the window handlers use often are
+        // looked up by the handlers' code.
+        LevelLoadingWindow = dynamic_cast<TQorForm*>(InterfaceEngine->FindObject("WLoadLevel"));
+
+        WOptions_BCancel_MouseUp();
+        if (InterfaceEngine->FindObject("WGameLoading_LLoading"))
+            SetWidgetProperty("WLoadLevel_LLoadLevelText", "Caption",
+                              GetWidgetProperty("WGameLoading_LLoading", "Caption"));
+
+        if (auto* generate = dynamic_cast<TQorInterfaceObject*>(InterfaceEngine->FindObject("WGame_BGenerateFish")))
+            FGame.GenerateFishRect = {generate->AbsLeft, generate->AbsTop, generate->AbsLeft + generate->Width,
+                                      generate->AbsTop + generate->Height};
+
+        FGame.Mode = 2;
+        FGame.OfferedSkill = -1;
+        FGame.PreviewSkill = -1;
+        // The held piece, the drop section and the demo flags start empty in
+        // the rules' own records.
+
+        LoadGameEffects();
+        for (const char* shader : {"Shader.png", "ShaderSwirl.png", "ShaderBig.png"})
+            SurfEngine.LoadShaderFromFolder(*FileFolder, shader);
+        // The normal pointer is chosen with the pointer effect.
+
+        // The rules' constants and the board geometry are set up with the
+        // rules object.
+
+        QueueSound("SeaShore.ogg", static_cast<int32_t>(FrameTime), true, SeaShorePeriod, 0, 0);
+    } catch (const std::exception&) {
+        FatalError = true;
+        throw QorException("Exception error in TQorGameEngine.RunGame");
+    }
+}
+
+void TQorGameEngine::CreateMemorySurfaces()
+{
+    for (const char* name : {"MemorySurface", "MemoryBufer", "MemoryBuferAdd", "Background"})
+        SurfEngine.CreateEmptySurface(name, 800, 600);
+}
+
+void TQorGameEngine::LoadPicturesFromFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path path(MapPath(folder));
+    if (!std::filesystem::is_directory(path, error))
+        return;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error))
+        if (entry.is_regular_file(error))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string file = (path / name).string();
+        if (EndsWithIgnoringCase(name, "png"))
+            SurfEngine.LoadPNGFromFile(LowerAscii(name), file);
+        else if (EndsWithIgnoringCase(name, "jpg"))
+            SurfEngine.LoadJPGFromFile(LowerAscii(name), file);
+    }
+}
+
+void TQorGameEngine::LoadSurfaces(const std::string& fileName)
+{
+    PlaySound("SeaShore.ogg");
+    uint32_t nextSeaShore = Platform.GetTickCount() + SeaShorePeriod;
+
+    if (LoadingBar) {
+        std::vector<std::string> first = {LoadingBar->Picture, LoadingBar->BarPicture};
+        if (LoadingWindow)
+            first.push_back(LoadingWindow->Picture);
+        first.push_back("QorUnicode.png");
+        for (const std::string& name : first)
+            if (!name.empty())
+                SurfEngine.LoadPNGFromFolder(*FileFolder, name, name);
+        InterfaceEngine->SetProperty(LoadingBar->GetName(), "Picture", LoadingBar->Picture);
+        InterfaceEngine->RefreshForms();
+    }
+
+    PermanentPictures.clear();
+    if (FileFolder->IndexOf(fileName) >= 0) {
+        TMemoryStream& list = GetFolderFile(*FileFolder, fileName);
+        PermanentPictures = NonEmptyLines(std::string(reinterpret_cast<const char*>(list.Memory()), list.Size()));
+    }
+
+    auto loadPicture = [this](const std::string& name) {
+        if (SurfEngine.IndexOf(name) >= 0)
+            return;
+        if (EndsWithIgnoringCase(name, "png"))
+            SurfEngine.LoadPNGFromFolder(*FileFolder, name, name);
+        else
+            SurfEngine.LoadJPGFromFolder(*FileFolder, name, name);
+    };
+    // Progress at most about twenty times a pass: after item i when i passes
+    // the next mark.
+    auto pass = [this, &loadPicture](const std::vector<std::string>& names, const std::function<void()>& after) {
+        const int count = static_cast<int>(names.size());
+        const int step = count / 20;
+        int next = 0;
+        for (int i = 0; i < count; ++i) {
+            loadPicture(names[static_cast<size_t>(i)]);
+            if (after)
+                after();
+            if (i > next) {
+                if (SurfEngine.OnProgress)
+                    SurfEngine.OnProgress(static_cast<int32_t>(std::nearbyint(i * 100.0 / count)));
+                next += step;
+            }
+        }
+    };
+    pass(PermanentPictures, nullptr);
+
+    const std::vector<std::string> interfacePictures = NonEmptyLines(InterfaceEngine->GetPictureNames());
+    for (const std::string& name : interfacePictures)
+        if (std::find(PermanentPictures.begin(), PermanentPictures.end(), name) == PermanentPictures.end())
+            PermanentPictures.push_back(name);
+    pass(interfacePictures, [this, &nextSeaShore] {
+        const uint32_t now = Platform.GetTickCount();
+        if (static_cast<int32_t>(now - nextSeaShore) > 0) {
+            PlaySound("SeaShore.ogg");
+            nextSeaShore = now + SeaShorePeriod;
+        }
+    });
+}
+
+void TQorGameEngine::LoadingProgress(int32_t percent)
+{
+    if (!LoadingBar || LoadingBar->Position == percent)
+        return;
+    LoadingBar->SetPosition(percent);
+    if (!LoadingWindow || SurfEngine.IndexOf(LoadingBar->BarPicture) < 0 ||
+        SurfEngine.IndexOf(LoadingBar->Picture) < 0 || SurfEngine.IndexOf(LoadingWindow->Picture) < 0)
+        return;
+    ShowLoadingWindow(*LoadingWindow);
+}
+
+void TQorGameEngine::LevelLoadingProgress(int32_t percent)
+{
+    if (!LevelLoadingWindow)
+        return;
+    InterfaceEngine->SetProperty("WLoadLevel_PBLoadLevel", "Position", std::to_string(percent));
+    ShowLoadingWindow(*LevelLoadingWindow);
+}
+
+void TQorGameEngine::ShowLoadingWindow(TQorForm& window)
+{
+    SurfEngine.FillSurface("MemoryBufer", 0);
+    UpdateRects.assign({TRect{0, 0, 800, 600}});
+    window.Draw();
+    SurfEngine.DrawSurface("MemoryBufer", "MemorySurface", 0, 0);
+    FlipMemorySurface();
+}
+
+void TQorGameEngine::LoadGameEffects()
+{
+    try {
+        GameEffects.clear();
+        for (const char* name : GameEffectNames) {
+            auto effect = std::make_unique<TQorParticleEffect>();
+            effect->LoadFromStream(&GetFolderFile(*FileFolder, name));
+            GameEffects.emplace_back(name, std::move(effect));
+        }
+        for (const char* running : {"efTitle.xml", "efGameComplete.xml"}) {
+            TQorParticleEffect* effect = FindGameEffect(running);
+            effect->Start(FrameTime);
+            effect->Initialize();
+        }
+    } catch (const std::exception&) {
+        throw QorException("Exception error in TQorGameEngine.LoadGameEffects!");
+    }
+}
+
+TQorParticleEffect* TQorGameEngine::FindGameEffect(const std::string& name) const
+{
+    for (const auto& [entry, effect] : GameEffects)
+        if (entry == name)
+            return effect.get();
+    return nullptr;
+}
+
+void TQorGameEngine::Close() { Closed = true; }
+
+void TQorGameEngine::FormDestroy()
+{
+    if (Destroyed)
+        return;
+    Destroyed = true;
+    WriteLog("Average FPS: " + FormatFloatGeneral(AvgFPS, 3, 6));
+    try {
+        SaveOptions();
+    } catch (const std::exception&) {
+        // Logged where it was raised; the shut-down goes on.
+    }
+    IdleHookInstalled = false;
+    HooksInstalled = false;
+    Platform.KeepScreenSaverAway(false);
+    // The level is cleared by the rules object.
+
+    SurfEngine.ReleaseSurfaces();
+    SurfEngine.Surfaces.clear();
+    SurfEngine.Shaders.clear();
+    FreeDirectDraw();
+
+    FileFolder.reset();
+    ResourceList.reset();
+
+    // The running screen effects go with the pointer effect's code.
+
+    StopAllMusic(Audio, MusicList, true);
+    for (int i = 0; i < static_cast<int>(MusicList.size()); ++i)
+        FreeMusic(Audio, i, MusicList);
+    Audio.Stop();
+    MusicList.clear();
+
+    HighScores.clear();
+    AddLogoURLs.clear();
+    AddLogoPictures.clear();
+    UpdateRects.clear();
+    RedrawRects.clear();
+    GameEffects.clear();
+    SoundEffects.clear();
+    PermanentPictures.clear();
+}

@@ -1,0 +1,52 @@
+// The program: the main window on the real display and sound device, in the
+// program's own folder, until the window closes.
+#include "shell/GameEngine.h"
+
+#include "platform/AudioSdl.h"
+#include "platform/SdlPlatform.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The folder of the program file.
+std::string ProgramFolder(const char* argv0)
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        self = std::filesystem::absolute(argv0, error);
+    return self.parent_path().string();
+}
+
+} // namespace
+
+int ProgramMain(int argc, char** argv)
+{
+    (void)argc;
+    std::string errorText;
+    std::unique_ptr<TPlatform> platform = CreateSdlPlatform(errorText);
+    if (!platform) {
+        std::fprintf(stderr, "Vellomir 2: %s\n", errorText.c_str());
+        return 1;
+    }
+    std::unique_ptr<IAudio> audio = CreateSdlAudio();
+    TQorGameEngine window(*platform, *audio, ProgramFolder(argv[0]));
+    platform->SetWindowCaption("Vellomir 2");
+    try {
+        window.FormCreate();
+    } catch (const std::exception& e) {
+        // Without its data the window cannot go on: the failure is shown and
+        // the program ends.
+        platform->ShowErrorBox("Vellomir 2", e.what());
+        window.FormDestroy();
+        return 1;
+    }
+    window.Run();
+    window.FormDestroy();
+    return window.Terminated ? 1 : 0;
+}
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

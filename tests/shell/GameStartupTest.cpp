@@ -1,0 +1,577 @@
+// Start-up, the frame loop and the display switch of the main window over the
+// headless platform, in a temporary program folder holding the sample archive.
+#include "ShellFixture.h"
+
+#include "graphics/Codecs.h"
+#include "graphics/PNGMorf.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The sample archive the data build packs, and its working copy, made once.
+const fs::path& SampleArchive() { static const fs::path path = fs::path(QOR_BINARY_DIR) / "game" / "game.zxc"; return path; }
+
+const fs::path& InstalledCopy()
+{
+    static fs::path copy;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fs::path dir = fs::temp_directory_path() / ("qor_shell_install_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        copy = dir / "game.zxc";
+        TPNGMorf morf(90);
+        morf.Jobs.push_back("Source=\"" + SampleArchive().string() + "\" Dest=\"" + copy.string() + "\"");
+        morf.Execute();
+    });
+    return copy;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+} // namespace
+
+class GameStartup : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (!fs::exists(SampleArchive()))
+            GTEST_SKIP() << "the sample archive is not built";
+        fs::copy_file(SampleArchive(), dir / "game.zxc");
+    }
+
+    // The working copy as a first start leaves it, so that a test needs no
+    // install of its own.
+    void UseInstalledCopy()
+    {
+        fs::create_directories(dir / "temp");
+        fs::copy_file(InstalledCopy(), dir / "temp" / "game.zxc");
+    }
+
+    // Adds entries to the working copy, in place of those of the same name.
+    void AddToArchive(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        const std::string path = (dir / "temp" / "game.zxc").string();
+        TFileFolder old = TFileFolder::Create(path);
+        old.LoadAll();
+        TFileFolder folder = TFileFolder::CreateNew(path + ".new");
+        for (int i = 0; i < old.Count(); ++i) {
+            const std::string& name = old.Dir(i).Name;
+            if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
+                folder.AddFile(name, old.Dir(i).Kind, old.Files(i).Stream);
+        }
+        for (const auto& [name, content] : entries)
+            folder.AddFile(name, 0, TMemoryStream(content));
+        folder.Save();
+        fs::rename(path + ".new", path);
+    }
+
+    // A grey PNG of the size.
+    static std::string Png(int32_t width, int32_t height)
+    {
+        TPngImage image;
+        image.Width = width;
+        image.Height = height;
+        image.Rgb.assign(static_cast<size_t>(width * height * 3), 100);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(EncodePng(image, bytes, error)) << error;
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    TPoint SurfaceSize(const std::string& name)
+    {
+        TPoint size;
+        E().SurfEngine.GetSurfaceSize(name, size);
+        return size;
+    }
+
+    // Both stages of start-up, and the activation that starts the loop.
+    void StartGame()
+    {
+        UseInstalledCopy();
+        E().FormCreate();
+        E().FormActivate();
+        ASSERT_TRUE(E().GameStarted);
+        E().AppActivate();
+    }
+
+    // Dispatches every waiting event.
+    void Dispatch()
+    {
+        TPlatformEvent event;
+        while (platform.PollEvent(event))
+            E().DispatchEvent(event);
+    }
+
+    void Frame()
+    {
+        bool done = true;
+        E().AppIdle(done);
+        EXPECT_FALSE(done);
+    }
+};
+
+TEST_F(GameStartup, FirstStartInstallsTheArchiveWithTheProgressWindow)
+{
+    E().FormCreate();
+    EXPECT_TRUE(fs::exists(dir / "temp" / "game.zxc"));
+    ASSERT_FALSE(platform.ProgressUpdates().empty());
+    EXPECT_EQ(platform.ProgressUpdates().front().Caption, "Vellomir 2");
+    EXPECT_EQ(platform.ProgressUpdates().front().Line1, "Installing game graphics ...");
+    EXPECT_EQ(platform.ProgressUpdates().back().Caption,
+              "Vellomir 2 (" + std::to_string(platform.ProgressUpdates().back().Percent) + "%)");
+    EXPECT_FALSE(platform.ProgressShown());
+    EXPECT_TRUE(E().FileFolder);
+}
+
+TEST_F(GameStartup, MissingPackedArchiveFailsTheFirstStage)
+{
+    UseInstalledCopy();
+    fs::remove(dir / "game.zxc");
+    EXPECT_THROW(E().FormCreate(), std::exception);
+    EXPECT_FALSE(E().FileFolder);
+    EXPECT_FALSE(platform.ProgressShown());
+}
+
+TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
+{
+    StartGame();
+    const std::vector<std::string> expected = {
+        "Vellomir2 Pub. Version: 1.05", "System Information",         "Form Create Method runed.",
+        "Bass init Ok...",              "File Folders morfed Ok...", "Qor Font Loaded Ok...",
+        "Qor Interface Loaded Ok...",   "Prepare for Game run...",   "Init Direct Draw Ok...",
+        "Pictures from Folder Load Ok...", "resource List Reinit Surfaces Ok...", "Changed Language Ok...",
+        "Game Started...",
+    };
+    const std::vector<std::string> log = LogTexts();
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        auto found = std::find(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), line);
+        ASSERT_NE(found, log.end()) << "missing or out of order: " << line;
+        at = static_cast<size_t>(found - log.begin()) + 1;
+    }
+
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+    EXPECT_EQ(ShownWindows(), std::vector<std::string>{"WTitle"});
+    EXPECT_TRUE(platform.HasDisplay());
+    EXPECT_TRUE(platform.WindowExists());
+    EXPECT_FALSE(platform.CursorShown());
+    EXPECT_TRUE(platform.ScreenSaverAway());
+    for (const char* work : {"MemorySurface", "MemoryBufer", "MemoryBuferAdd", "Background"})
+        EXPECT_NE(E().SurfEngine.Find(work), nullptr) << work;
+    // The interface's pictures were loaded and kept as permanent.
+    EXPECT_TRUE(Contains(E().PermanentPictures, "BigButton.png"));
+    EXPECT_GE(E().SurfEngine.IndexOf("BigButton.png"), 0);
+    // The picture list of the archive names the font pictures.
+    EXPECT_EQ(E().PermanentPictures.front(), "QorUnicode.png");
+    EXPECT_GE(E().SurfEngine.IndexOf("QorUnicode.png"), 0);
+    EXPECT_EQ(E().GameEffects.size(), 13u);
+    EXPECT_TRUE(fs::is_directory(dir / "saves"));
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+    // The title music and the sea shore.
+    EXPECT_EQ(E().CurrentMusic, "sorvane.mo3");
+    ASSERT_EQ(E().SoundEffects.size(), 1u);
+    EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
+}
+
+TEST_F(GameStartup, PictureListLoadsEachPictureOnceAndLoosePicturesComeFirst)
+{
+    UseInstalledCopy();
+    AddToArchive({{"surfaces.dat", "pic1.png\r\nPIC2.PNG\r\nBigButton.png\r\nloose.png\r\npic3.jpeg\r\n"},
+                  {"pic1.png", Png(2, 2)},
+                  {"PIC2.PNG", Png(3, 3)},
+                  {"loose.png", Png(4, 4)}});
+    WriteFile("Loose.PNG", Png(5, 5));
+    E().FormCreate();
+    E().FormActivate();
+
+    EXPECT_EQ(SurfaceSize("pic1.png"), (TPoint{2, 2}));
+    EXPECT_EQ(SurfaceSize("PIC2.PNG"), (TPoint{3, 3}));
+    // The loose file of the program folder, named in lower case, wins.
+    EXPECT_EQ(SurfaceSize("loose.png"), (TPoint{5, 5}));
+    // A name not ending in "png" is read as a JPEG; a missing entry loads nothing.
+    EXPECT_EQ(E().SurfEngine.IndexOf("pic3.jpeg"), -1);
+    EXPECT_EQ(std::count(E().PermanentPictures.begin(), E().PermanentPictures.end(), "BigButton.png"), 1);
+    EXPECT_EQ(std::vector<std::string>(E().PermanentPictures.begin(), E().PermanentPictures.begin() + 5),
+              (std::vector<std::string>{"pic1.png", "PIC2.PNG", "BigButton.png", "loose.png", "pic3.jpeg"}));
+    int named = 0;
+    for (const TSurface& s : E().SurfEngine.Surfaces)
+        named += s.Name == "BigButton.png";
+    EXPECT_EQ(named, 1);
+}
+
+TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
+{
+    UseInstalledCopy();
+    AddToArchive({{"surfaces.dat", "a.png\r\nb.png\r\nc.png\r\nd.png\r\n"},
+                  {"a.png", Png(1, 1)},
+                  {"b.png", Png(1, 1)},
+                  {"c.png", Png(1, 1)},
+                  {"d.png", Png(1, 1)}});
+    E().FormCreate();
+    E().FormActivate();
+    const std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png", "BigButton.png", "BigButtonOn.png",
+                                            "BigButtonDown.png"};
+    for (const std::string& name : names)
+        E().SurfEngine.DeleteSurface(name);
+    std::vector<int32_t> reports;
+    E().SurfEngine.OnProgress = [&reports](int32_t percent) { reports.push_back(percent); };
+    E().LoadSurfaces("surfaces.dat");
+    // Four list names, then the three pictures of the interface.
+    EXPECT_EQ(reports, (std::vector<int32_t>{25, 50, 75, 33, 67}));
+    for (const std::string& name : names)
+        EXPECT_GE(E().SurfEngine.IndexOf(name), 0) << name;
+}
+
+TEST_F(GameStartup, LoadingProgressShowsTheLoadingWindowWhenThePositionChanges)
+{
+    StartGame();
+    LoadInterface(Window("WGameLoading", {{"Picture", "BigButton.png"}, {"Width", "800"}, {"Height", "600"}}) +
+                  Widget("TQorProgressBar", "WGameLoading", "WGameLoading_PBGameLoading",
+                         {{"Picture", "BigButtonOn.png"}, {"BarPicture", "BigButtonDown.png"}}));
+    E().LoadingBar = &W<TQorProgressBar>("WGameLoading_PBGameLoading");
+    E().LoadingWindow = &W<TQorForm>("WGameLoading");
+    const size_t shown = platform.PresentedLists().size();
+    E().LoadingProgress(40);
+    EXPECT_EQ(E().LoadingBar->Position, 40);
+    ASSERT_EQ(platform.PresentedLists().size(), shown + 1);
+    EXPECT_EQ(platform.PresentedLists().back(), (TRects{TRect{0, 0, 800, 600}}));
+    EXPECT_EQ(E().UpdateRects, (TRects{TRect{0, 0, 800, 600}}));
+    E().LoadingProgress(40);
+    EXPECT_EQ(platform.PresentedLists().size(), shown + 1);
+}
+
+TEST_F(GameStartup, ShutDownWritesOptionsAndFreesTheDisplay)
+{
+    StartGame();
+    E().FormDestroy();
+    EXPECT_FALSE(platform.HasDisplay());
+    EXPECT_FALSE(E().FileFolder);
+    EXPECT_TRUE(E().SurfEngine.Surfaces.empty());
+    EXPECT_TRUE(E().MusicList.empty());
+    EXPECT_FALSE(platform.ScreenSaverAway());
+    EXPECT_TRUE(fs::exists(dir / "options.cfg"));
+    EXPECT_EQ(LogTexts().back(), "Average FPS: 0");
+    EXPECT_FALSE(audio.CallsNamed("Stop").empty());
+    // A second call does nothing more.
+    const size_t lines = LogTexts().size();
+    E().FormDestroy();
+    EXPECT_EQ(LogTexts().size(), lines);
+}
+
+TEST_F(GameStartup, SilentAudioStillStarts)
+{
+    audio.SetVersion(0x00090002);
+    StartGame();
+    EXPECT_TRUE(audio.CallsNamed("Init").empty());
+    EXPECT_TRUE(Contains(LogTexts(), "Bass init Ok..."));
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+}
+
+TEST_F(GameStartup, RefusedDisplayEndsTheProgramWithALogLine)
+{
+    UseInstalledCopy();
+    WriteFile("options.cfg", "[Options]\r\nFullScreenMode=1\r\nBitsPerPixel=32\r\n");
+    platform.RefuseDepth(32);
+    platform.RefuseDepth(16);
+    E().FormCreate();
+    E().FormActivate();
+    EXPECT_TRUE(E().Terminated);
+    EXPECT_TRUE(E().Closed);
+    EXPECT_FALSE(platform.HasDisplay());
+    EXPECT_TRUE(platform.MessageBoxes().empty());
+    EXPECT_TRUE(Contains(LogTexts(), "Error in init DirectX mode FullScreen=1"));
+}
+
+TEST_F(GameStartup, RefusedDepthFallsBackToSixteenBits)
+{
+    UseInstalledCopy();
+    WriteFile("options.cfg", "[Options]\r\nFullScreenMode=1\r\nBitsPerPixel=32\r\n");
+    platform.RefuseDepth(32);
+    E().FormCreate();
+    E().FormActivate();
+    EXPECT_FALSE(E().Terminated);
+    EXPECT_EQ(platform.GetPixelFormat().BitsPerPixel, 16u);
+    EXPECT_TRUE(platform.IsFullScreen());
+}
+
+TEST_F(GameStartup, ActivationResumesTheLoopWithAWholeScreenFrame)
+{
+    StartGame();
+    EXPECT_FALSE(E().IdleHookInstalled);
+    Dispatch();
+    EXPECT_TRUE(E().IdleHookInstalled);
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+
+    platform.AdvanceTicks(16);
+    Frame();
+    EXPECT_EQ(E().FrameTime, platform.GetTickCount());
+    EXPECT_EQ(E().PrevFrameTime, E().FrameTime);
+    ASSERT_FALSE(platform.PresentedLists().empty());
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+    EXPECT_TRUE(E().UpdateRects.empty());
+    EXPECT_TRUE(E().RedrawRects.empty());
+}
+
+TEST_F(GameStartup, DeactivationStopsTheLoopAndBothActivationsRedraw)
+{
+    StartGame();
+    Dispatch();
+    ASSERT_TRUE(E().IdleHookInstalled);
+
+    audio.ClearCalls();
+    platform.PushEvent({.Kind = TEventKind::Deactivate});
+    Dispatch();
+    EXPECT_FALSE(E().IdleHookInstalled);
+    EXPECT_TRUE(platform.CursorShown());
+    EXPECT_FALSE(audio.CallsNamed("Pause").empty());
+
+    // While inactive the resume message does nothing.
+    platform.PostUserMessage(WM_RESUME_LOOP);
+    Dispatch();
+    EXPECT_FALSE(E().IdleHookInstalled);
+
+    // An activation posts the resume message twice: once from the message
+    // hook, once from the activation hook; each arrival draws a frame.
+    audio.ClearCalls();
+    const int32_t frames = E().FrameCount;
+    platform.PushEvent({.Kind = TEventKind::Activate});
+    Dispatch();
+    EXPECT_TRUE(E().IdleHookInstalled);
+    EXPECT_FALSE(platform.CursorShown());
+    EXPECT_EQ(E().FrameCount, frames + 2);
+    EXPECT_EQ(audio.CallsNamed("Start").size(), 2u);
+}
+
+TEST_F(GameStartup, LostScreenIsRestoredOnActivation)
+{
+    StartGame();
+    platform.LoseSurfaces();
+    platform.PushEvent({.Kind = TEventKind::Activate});
+    Dispatch();
+    Frame();
+    ASSERT_FALSE(platform.PresentedLists().empty());
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+}
+
+TEST_F(GameStartup, FrameRateIsSampledOnceASecond)
+{
+    StartGame();
+    Dispatch();
+    E().LastFPSTick = platform.GetTickCount();
+    E().FrameCount = 0;
+    // 300 frames in the first second wrap the byte; 40 in the second.
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    platform.AdvanceTicks(1001);
+    Frame();
+    EXPECT_EQ(E().FPS, static_cast<uint8_t>(301));
+    EXPECT_DOUBLE_EQ(E().AvgFPS, 301 % 256);
+    EXPECT_EQ(E().FPSSeconds, 1);
+    for (int i = 0; i < 39; ++i)
+        Frame();
+    platform.AdvanceTicks(1001);
+    Frame();
+    EXPECT_EQ(E().FPS, 40);
+    EXPECT_DOUBLE_EQ(E().AvgFPS, (301 % 256 + 40) / 2.0);
+}
+
+TEST_F(GameStartup, DebugModeShowsTheFrameRateInTheCaption)
+{
+    UseInstalledCopy();
+    WriteFile("options.cfg", "[Options]\r\nDebugMode=746\r\n");
+    E().FormCreate();
+    E().FormActivate();
+    E().AppActivate();
+    Dispatch();
+    E().LastFPSTick = platform.GetTickCount();
+    E().FrameCount = 0;
+    for (int i = 0; i < 11; ++i)
+        Frame();
+    platform.AdvanceTicks(1001);
+    Frame();
+    EXPECT_EQ(platform.Caption(), "FPS:12");
+}
+
+TEST_F(GameStartup, FrameClampsPresentedRectanglesToTheScreen)
+{
+    StartGame();
+    E().UpdateRects = {TRect{790, 590, 810, 610}, TRect{-5, -5, 10, 10}};
+    E().DrawFrame();
+    EXPECT_EQ(E().UpdateRects[0], (TRect{790, 590, 800, 600}));
+    EXPECT_EQ(E().UpdateRects[1], (TRect{0, 0, 10, 10}));
+}
+
+TEST_F(GameStartup, FrameBeforeStartComposesNothing)
+{
+    E().RedrawRects = {TRect{0, 0, 10, 10}};
+    E().DrawFrame();
+    EXPECT_EQ(E().FrameCount, 1);
+    EXPECT_TRUE(E().UpdateRects.empty());
+    EXPECT_EQ(E().RedrawRects.size(), 1u);
+}
+
+TEST_F(GameStartup, FrozenGamePresentsOnlyWhatWasQueuedBefore)
+{
+    StartGame();
+    E().Game().ScreenState = ssFrozen;
+    E().UpdateRects = {WholeScreenRect};
+    E().RedrawRects = {TRect{10, 10, 20, 20}};
+    E().DrawFrame();
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+
+    E().UpdateRects.clear();
+    E().Game().BoardRedrawPending = true;
+    E().DrawFrame();
+    EXPECT_FALSE(E().Game().BoardRedrawPending);
+    EXPECT_FALSE(E().UpdateRects.empty());
+}
+
+TEST_F(GameStartup, SwitchingModesRebuildsTheDisplayAndEveryPicture)
+{
+    StartGame();
+    Dispatch();
+    ASSERT_FALSE(platform.IsFullScreen());
+    E().ChangewindowMode();
+    EXPECT_TRUE(platform.IsFullScreen());
+    EXPECT_TRUE(platform.WindowStyle().FullScreen);
+    EXPECT_NE(platform.BackBuffer(), nullptr);
+    EXPECT_EQ(E().FullScreenMode, 1);
+    EXPECT_NE(ReadFile("options.cfg").find("FullScreenMode=1"), std::string::npos);
+    EXPECT_NE(E().SurfEngine.Find("BigButton.png"), nullptr);
+    EXPECT_NE(E().SurfEngine.Find("MemorySurface"), nullptr);
+
+    E().ChangewindowMode();
+    EXPECT_FALSE(platform.IsFullScreen());
+    EXPECT_EQ(platform.BackBuffer(), nullptr);
+    EXPECT_NE(E().SurfEngine.Find("BigButton.png"), nullptr);
+    // A frame still presents through the window.
+    E().UpdateRects = {WholeScreenRect};
+    Frame();
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+}
+
+TEST_F(GameStartup, SwitchToARefusedDepthEndsInSixteenBitsWithTheColourBoxUnchecked)
+{
+    StartGame();
+    LoadInterface(Window("WOptions") + Widget("TQorCheckBox", "WOptions", "WOptions_CBFullScreen") +
+                  Widget("TQorCheckBox", "WOptions", "WOptions_CB32bitColor"));
+    E().BitsPerPixel = 24;
+    platform.RefuseDepth(24);
+    E().ChangewindowMode();
+    EXPECT_TRUE(platform.IsFullScreen());
+    EXPECT_EQ(platform.GetPixelFormat().BitsPerPixel, 16u);
+    EXPECT_TRUE(E().WidgetChecked("WOptions_CBFullScreen"));
+    EXPECT_TRUE(W("WOptions_CB32bitColor").Visible);
+    EXPECT_FALSE(E().WidgetChecked("WOptions_CB32bitColor"));
+
+    E().ChangewindowMode();
+    EXPECT_FALSE(E().WidgetChecked("WOptions_CBFullScreen"));
+    EXPECT_FALSE(W("WOptions_CB32bitColor").Visible);
+}
+
+TEST_F(GameStartup, SwitchThatFindsNoDisplayEndsTheProgram)
+{
+    StartGame();
+    platform.RefuseDepth(32);
+    platform.RefuseDepth(16);
+    E().ChangewindowMode();
+    EXPECT_TRUE(E().Terminated);
+    EXPECT_TRUE(E().Closed);
+}
+
+TEST_F(GameStartup, FullScreenFramePresentsTheWholeBackBuffer)
+{
+    StartGame();
+    Dispatch();
+    E().ChangewindowMode();
+    E().UpdateRects = {TRect{0, 0, 10, 10}};
+    Frame();
+    EXPECT_EQ(platform.PresentedLists().back(), (TRects{TRect{0, 0, 800, 600}}));
+}
+
+TEST_F(GameStartup, MovingTheWindowFollowsTheClientArea)
+{
+    StartGame();
+    platform.MoveWindow(120, 80);
+    Dispatch();
+    EXPECT_EQ(E().ClientScreenRect.Left, 120);
+    EXPECT_EQ(E().ClientScreenRect.Top, 80);
+}
+
+TEST_F(GameStartup, FailureReachingTheLoopShowsABoxAndResumes)
+{
+    StartGame();
+    Dispatch();
+    E().AppException(QorException("broken"));
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform.MessageBoxes()[0].Text, "broken");
+    EXPECT_EQ(platform.DesktopFlips(), 1);
+    EXPECT_TRUE(E().IdleHookInstalled);
+}
+
+TEST_F(GameStartup, FatalErrorClosesTheWindowAtTheNextPass)
+{
+    StartGame();
+    E().FatalError = true;
+    bool done = true;
+    E().AppIdle(done);
+    EXPECT_TRUE(E().Closed);
+}
+
+TEST_F(GameStartup, CloseEventEndsTheLoop)
+{
+    UseInstalledCopy();
+    E().FormCreate();
+    platform.PushEvent({.Kind = TEventKind::Close});
+    E().Run();
+    EXPECT_TRUE(E().Closed);
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+}
+
+TEST_F(GameStartup, FailedSecondStageIsShownAndClosesTheWindow)
+{
+    UseInstalledCopy();
+    AddToArchive({{"efMove.xml", "<NotAnEffect"}});
+    E().FormCreate();
+    E().Run();
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform.MessageBoxes()[0].Text, "Exception error in TQorGameEngine.RunGame");
+    EXPECT_TRUE(E().FatalError);
+    EXPECT_TRUE(E().Closed);
+    const std::vector<std::string> log = LogTexts();
+    EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.LoadGameEffects!"));
+    EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.RunGame"));
+}
+
+TEST_F(GameStartup, UnknownArchiveEntryIsNamed)
+{
+    StartGame();
+    try {
+        E().GetFolderFile(*E().FileFolder, "Nothing.xml");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Can not find Nothing.xmlin file folder");
+    }
+    EXPECT_GT(E().GetFolderFile(*E().FileFolder, "vellomir2.LI").Size(), 0u);
+}
+
+TEST(FormatFloatGeneral, WritesLikeTheGeneralFormat)
+{
+    const struct {
+        double value;
+        int precision, digits;
+        const char* text;
+    } cases[] = {
+        {0, 3, 6, "0"},         {12, 3, 3, "12"},         {59.94, 3, 6, "59.9"},    {255, 3, 3, "255"},
+        {1000, 3, 3, "1E+003"}, {0.5, 3, 6, "0.5"},       {1234.5, 3, 2, "1.23E+03"}, {0.000001, 3, 2, "1E-06"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloatGeneral(c.value, c.precision, c.digits), c.text) << c.value;
+}
