@@ -330,8 +330,6 @@ public:
     std::string SavedCaption;
     // The first argument of the command line; empty without one.
     std::string CommandLineArgument;
-    // Set by the quit buttons: the message loop ends and the window closes.
-    bool CloseRequested = false;
 
     // A save name without double quotes and without any of * . / : < > ? \ |.
     static std::string FilterSaveName(const std::string& name);

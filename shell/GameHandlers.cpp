@@ -187,12 +187,12 @@ bool TQorGameEngine::SaveGameTo(const std::string& path)
 
 void TQorGameEngine::WTitle_BQuit_MouseUp()
 {
-    CloseRequested = true;
+    Close();
 }
 
 void TQorGameEngine::WGameMenu_BQuit_MouseUp()
 {
-    CloseRequested = true;
+    Close();
 }
 
 void TQorGameEngine::WTitle_BNewGame_MouseUp()

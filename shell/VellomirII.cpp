@@ -25,7 +25,6 @@ std::string ProgramFolder(const char* argv0)
 
 int ProgramMain(int argc, char** argv)
 {
-    (void)argc;
     std::string errorText;
     std::unique_ptr<TPlatform> platform = CreateSdlPlatform(errorText);
     if (!platform) {
@@ -34,6 +33,9 @@ int ProgramMain(int argc, char** argv)
     }
     std::unique_ptr<IAudio> audio = CreateSdlAudio();
     TQorGameEngine window(*platform, *audio, ProgramFolder(argv[0]));
+    // One optional argument: a new game then skips the tutorial's hints.
+    if (argc > 1)
+        window.CommandLineArgument = argv[1];
     platform->SetWindowCaption("Vellomir 2");
     try {
         window.FormCreate();

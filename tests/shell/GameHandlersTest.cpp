@@ -416,7 +416,7 @@ TEST_F(GameHandlersTest, SimpleHandlersByName)
     EXPECT_FALSE(E().RedrawRects.empty());
 
     Exec("WTitle_BQuit_MouseUp");
-    EXPECT_TRUE(E().CloseRequested);
+    EXPECT_TRUE(E().Closed);
 }
 
 TEST_F(GameHandlersTest, MenuHelpAndQuitQuestionFreezeAndResumeThePlay)
