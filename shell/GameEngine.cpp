@@ -3,6 +3,7 @@
 #include "shell/GameEngine.h"
 
 #include "foundation/Files.h"
+#include "shell/GameRulesHost.h"
 
 #include <utility>
 
@@ -24,6 +25,8 @@ TQorGameEngine::TQorGameEngine(TPlatform& platform, IAudio& audio, std::string g
       FontEngine(std::make_unique<TQorFontEngine>()),
       InterfaceEngine(std::make_unique<TQorInterfaceEngine>()),
       GameFolder(WithTrailingSlash(std::move(gameFolder))),
+      RulesHost(std::make_unique<TGameRulesHost>(*this)),
+      Rules(std::make_unique<TQorGameRules>(*RulesHost)),
       FUserSettings(settingsPath.empty() ? UserSettingsPath(ProjectName) : std::move(settingsPath))
 {
     StartTick = Platform.GetTickCount();
