@@ -71,6 +71,17 @@ struct TTestEffect {
     }
 };
 
+// A picture that flies along the path script its function "FContour" gets.
+inline std::string MoveEffectXml()
+{
+    return "<ParticleEffect Name=\"Move\"><Functions><Function Name=\"FContour\" Dim=\"2\" Type=\"piecewise\" />"
+           "</Functions><Morphs><Morph Name=\"MContour\" Dim=\"2\"><Functions><Function Name=\"FContour\" />"
+           "</Functions></Morph></Morphs><Particles><Particle Name=\"P\"><Parameter Name=\"Position\" Dim=\"2\" "
+           "Morph=\"MContour\" /></Particle></Particles><ParticleSystems><ParticleSystem Name=\"S\" Template=\"P\">"
+           "<InitParticles>1</InitParticles><Resource>move.png</Resource></ParticleSystem></ParticleSystems>"
+           "</ParticleEffect>";
+}
+
 class DrawFixture : public ShellFixture {
 protected:
     void SetUp() override

@@ -302,3 +302,43 @@ TEST_F(GameDrawingTest, FilterParticleReachingTheClipEdgeIsNotDrawn)
 }
 
 } // namespace
+
+namespace {
+
+class GamePostFormDrawTest : public DrawFixture {};
+
+TEST_F(GamePostFormDrawTest, TitleAndGameCompleteAnimationsGoStraightToThePresentedList)
+{
+    Make("dot", 4, 4, 0, 255, 0);
+    TTestEffect title;
+    title.X = 400;
+    title.Y = 300;
+    TQorParticleEffect& running = AddPrototype("efTitle", title.Xml());
+    running.Start(10);
+    running.Initialize();
+    E().FrameTime = 20;
+
+    E().PostFormDraw("WOptions");
+    EXPECT_TRUE(E().UpdateRects.empty());
+    E().PostFormDraw("WTitle");
+    EXPECT_TRUE(FrameNear(398, 298, 0, 255, 0));
+    EXPECT_EQ(E().UpdateRects, (TRects{TRect{398, 298, 404, 304}}));
+
+    // The game-complete animation is advanced to the frame first: it starts
+    // at 30, after the frame's tick, until the frame reaches it.
+    TTestEffect complete;
+    complete.X = 100;
+    complete.Y = 100;
+    TQorParticleEffect& end = AddPrototype("efGameComplete", complete.Xml());
+    end.Start(30);
+    end.Initialize();
+    E().UpdateRects.clear();
+    E().PostFormDraw("WGameComplete");
+    EXPECT_TRUE(E().UpdateRects.empty());
+    E().FrameTime = 40;
+    E().PostFormDraw("WGameComplete");
+    EXPECT_EQ(end.CurrentTime, 40u);
+    EXPECT_EQ(E().UpdateRects, (TRects{TRect{98, 98, 104, 104}}));
+}
+
+} // namespace

@@ -206,3 +206,66 @@ TEST_F(GameRulesHostTest, ShortEffectsEndAfterALoad)
 }
 
 } // namespace
+
+namespace {
+
+class GameRulesHostServicesTest : public GameRulesHostTest {};
+
+TEST_F(GameRulesHostServicesTest, PathEffectFollowsItsScript)
+{
+    Make("move.png", 4, 4, 0, 0, 255);
+    AddPrototype("efMove", MoveEffectXml());
+    E().FrameTime = 100;
+    TEffectRequest request;
+    request.Name = "Fishka";
+    request.Prototype = "efMove";
+    Host().CreatePathEffect(request, "FContour", "Set Linear; Set Timing 0.2; Path (10,20) (210,20); Ending Stop;");
+    ASSERT_EQ(E().PartEffects.size(), 1u);
+    EXPECT_EQ(E().PartEffects[0].Path, "Set Linear; Set Timing 0.2; Path (10,20) (210,20); Ending Stop;");
+    E().UpdateScreenEffects(200);
+    const TQorParticle* particle = E().PartEffects[0].Effect->GetSystem(0)->GetParticle(0);
+    ASSERT_NE(particle, nullptr);
+    EXPECT_NEAR(particle->GetPosition().x, 110, 1);
+    EXPECT_NEAR(particle->GetPosition().y, 20, 1);
+
+    request.Prototype = "efUnknown";
+    Host().CreatePathEffect(request, "FContour", "Path (0,0) (1,1);");
+    EXPECT_EQ(E().PartEffects.size(), 1u);
+}
+
+TEST_F(GameRulesHostServicesTest, HueChangedDrawLeavesThePictureAsItWas)
+{
+    Make("piece", 2, 2, 200, 40, 40);
+    Host().DrawPictureHueChanged("MemoryBufer", "piece", 5, 5, 80, 0, 0);
+    EXPECT_FALSE(FrameNear(5, 5, 200, 40, 40)) << "the hue moved";
+    EXPECT_FALSE(FrameNear(5, 5, 0, 0, 0));
+    EXPECT_EQ(Rgb("piece", 0, 0), 0xC82828u);
+    EXPECT_EQ(E().SurfEngine.Surfaces.size(), 5u) << "no scratch picture is left";
+}
+
+TEST_F(GameRulesHostServicesTest, AutoSaveGoesIntoTheSavesFolder)
+{
+    E().Game().TotalScore = 77;
+    Host().SaveGame("saves\\AutoSave.sav");
+    ASSERT_TRUE(fs::exists(dir / "saves" / "AutoSave.sav"));
+    EXPECT_GT(fs::file_size(dir / "saves" / "AutoSave.sav"), 0u);
+
+    // A save that cannot be written is logged; the game goes on.
+    fs::remove_all(dir / "saves");
+    WriteFile("saves", "a file in the way");
+    EXPECT_NO_THROW(Host().SaveGame("saves\\AutoSave.sav"));
+    EXPECT_EQ(ReadFile("saves"), "a file in the way");
+    const std::vector<std::string> log = LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("AutoSave.sav"), std::string::npos) << log.back();
+}
+
+TEST_F(GameRulesHostServicesTest, HandlersRunByName)
+{
+    int runs = 0;
+    E().PublishMethod("WBetweenLevel_RBSkillChange_MouseUp", [&] { ++runs; });
+    Host().ExecMethod("wbetweenlevel_rbskillchange_mouseup");
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace

@@ -202,15 +202,7 @@ protected:
         AddEntry("efMouseCursor.xml", TTestEffect::Of("cursor.png").Xml());
         AddEntry("efMagicArrow.xml", TTestEffect::Of("cursor.png").Xml());
         AddEntry("efHp_1_attack3.xml", TTestEffect::Of("cursor.png").Xml());
-        TTestEffect move;
-        move.Resource = "move.png";
-        AddPrototype("efMove", "<ParticleEffect Name=\"Move\"><Functions><Function Name=\"FContour\" Dim=\"2\" "
-                               "Type=\"piecewise\" /></Functions><Morphs><Morph Name=\"MContour\" Dim=\"2\">"
-                               "<Functions><Function Name=\"FContour\" /></Functions></Morph></Morphs><Particles>"
-                               "<Particle Name=\"P\"><Parameter Name=\"Position\" Dim=\"2\" Morph=\"MContour\" />"
-                               "</Particle></Particles><ParticleSystems><ParticleSystem Name=\"S\" Template=\"P\">"
-                               "<InitParticles>1</InitParticles><Resource>move.png</Resource></ParticleSystem>"
-                               "</ParticleSystems></ParticleEffect>");
+        AddPrototype("efMove", MoveEffectXml());
         AddPrototype("efAlphaNul", TTestEffect().Xml());
         TGame& game = E().Game();
         game.Helper = 1;
