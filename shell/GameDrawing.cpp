@@ -251,8 +251,11 @@ void TQorGameEngine::GetPictureSize(int32_t& width, int32_t& height, const std::
 
 void TQorGameEngine::GetScreenSize(int32_t& width, int32_t& height)
 {
-    width = SurfEngine.Width;
-    height = SurfEngine.Height;
+    // Before the display is bound (the interface file loads then) the
+    // configured screen size stands in for the surface engine's.
+    const bool bound = SurfEngine.Width > 0 && SurfEngine.Height > 0;
+    width = bound ? SurfEngine.Width : ScreenWidth;
+    height = bound ? SurfEngine.Height : ScreenHeight;
 }
 
 void TQorGameEngine::LowExtDraw(const std::string& picture, const TRect& sourceRect, const std::string&, int32_t x,

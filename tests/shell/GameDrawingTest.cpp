@@ -87,6 +87,18 @@ TEST_F(GameDrawingTest, DrawingInterfaceDrawsIntoTheFrameBeingComposed)
     E().DrawBumpMap("pic", "map", 0, 0);
 }
 
+TEST_F(GameDrawingTest, ScreenSizeBeforeTheDisplayIsTheConfiguredOne)
+{
+    MakeEngine(); // a window whose surface engine has no display yet
+    int32_t w = 0, h = 0;
+    E().GetScreenSize(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(800, 600));
+    E().InterfaceEngine->Graphic = &E();
+    LoadInterface(Window("WTitle"));
+    EXPECT_EQ(UI().ScreenWidth, 800);
+    EXPECT_EQ(UI().ScreenHeight, 600);
+}
+
 TEST_F(GameDrawingTest, FontTextReachesTheFrameThroughTheGlyphBatch)
 {
     Make("font.png", 8, 8, 255, 255, 255);
