@@ -269,3 +269,34 @@ TEST_F(GameRulesHostServicesTest, HandlersRunByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameRulesHostServicesTest, RulesEffectsTickAdvancesTheWindowsEffects)
+{
+    TTestEffect shortOne;
+    shortOne.Lifetime = 0.5f;
+    AddPrototype("efShort", shortOne.Xml());
+    TQorParticleEffect& title = AddPrototype("efTitle", TTestEffect().Xml());
+    title.Start(0);
+    E().CursorEffect = Running(TTestEffect().Xml(), 0);
+    E().FrameTime = 1000;
+    TEffectRequest request;
+    request.Name = "Stars";
+    request.Prototype = "efShort";
+    E().Rules->Host().CreateQorEffect(request);
+
+    E().Rules->Game.ScreenState = ssTitle;
+    E().Rules->TickEffectsTimer(1200);
+    ASSERT_EQ(E().PartEffects.size(), 1u);
+    EXPECT_EQ(E().PartEffects[0].Effect->CurrentTime, 1200u);
+    EXPECT_EQ(E().CursorEffect->CurrentTime, 1200u);
+    EXPECT_EQ(title.CurrentTime, 1200u);
+
+    E().Rules->Game.ScreenState = ssPlaying;
+    E().Rules->TickEffectsTimer(1600);
+    EXPECT_TRUE(E().PartEffects.empty()) << "finished after 0.5 s";
+    EXPECT_EQ(title.CurrentTime, 1200u) << "the title animation runs only on the title screen";
+}
+
+} // namespace
