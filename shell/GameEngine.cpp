@@ -45,6 +45,7 @@ TQorGameEngine::~TQorGameEngine()
 void TQorGameEngine::PublishHandlers()
 {
     const std::pair<const char*, void (TQorGameEngine::*)()> handlers[] = {
+        {"YesMouseUp", &TQorGameEngine::YesMouseUp},
         {"WLanguage_BOk_MouseUp", &TQorGameEngine::WLanguage_BOk_MouseUp},
         {"WOptions_BOk_MouseUp", &TQorGameEngine::WOptions_BOk_MouseUp},
         {"WOptions_BCancel_MouseUp", &TQorGameEngine::WOptions_BCancel_MouseUp},

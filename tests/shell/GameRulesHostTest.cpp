@@ -266,6 +266,7 @@ TEST_F(GameRulesHostServicesTest, HandlersRunByName)
     E().PublishMethod("WBetweenLevel_RBSkillChange_MouseUp", [&] { ++runs; });
     Host().ExecMethod("wbetweenlevel_rbskillchange_mouseup");
     EXPECT_EQ(runs, 1);
+    EXPECT_NE(E().FindMethod("YesMouseUp"), nullptr) << "published, doing nothing";
 }
 
 } // namespace
