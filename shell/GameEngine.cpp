@@ -3,6 +3,7 @@
 #include "shell/GameEngine.h"
 
 #include "foundation/Files.h"
+#include "shell/GameRulesHost.h"
 
 #include <utility>
 
@@ -24,6 +25,8 @@ TQorGameEngine::TQorGameEngine(TPlatform& platform, IAudio& audio, std::string g
       FontEngine(std::make_unique<TQorFontEngine>()),
       InterfaceEngine(std::make_unique<TQorInterfaceEngine>()),
       GameFolder(WithTrailingSlash(std::move(gameFolder))),
+      RulesHost(std::make_unique<TGameRulesHost>(*this)),
+      Rules(std::make_unique<TQorGameRules>(*RulesHost)),
       FUserSettings(settingsPath.empty() ? UserSettingsPath(ProjectName) : std::move(settingsPath))
 {
     StartTick = Platform.GetTickCount();
@@ -42,6 +45,7 @@ TQorGameEngine::~TQorGameEngine()
 void TQorGameEngine::PublishHandlers()
 {
     const std::pair<const char*, void (TQorGameEngine::*)()> handlers[] = {
+        {"YesMouseUp", &TQorGameEngine::YesMouseUp},
         {"WLanguage_BOk_MouseUp", &TQorGameEngine::WLanguage_BOk_MouseUp},
         {"WOptions_BOk_MouseUp", &TQorGameEngine::WOptions_BOk_MouseUp},
         {"WOptions_BCancel_MouseUp", &TQorGameEngine::WOptions_BCancel_MouseUp},

@@ -16,6 +16,10 @@
 //   GameDisplay.cpp     the display: window and full screen, presentation
 //   GameFrame.cpp       the frame loop, composing a frame, the application hooks
 //   GameHandlers.cpp    the game's window handlers and the remaining input events
+//   GameDrawing.cpp     the drawing interface of the widgets and fonts, the
+//                       game's drawing services and the particle drawing
+//   GameScreenEffects.cpp  the running screen effects and the pointer effect
+//   GameRulesHost.cpp   the rules' host: what the rules call in the window
 //
 // Everything runs on the main thread. Paths of the program folder are built
 // on GameFolder; tests give the window a temporary folder, the headless
@@ -32,10 +36,12 @@
 #include "rules/GameRules.h"
 #include "shell/ShellRecords.h"
 
+#include "foundation/FileFolder.h"
 #include "foundation/QorException.h"
 #include "effects/QorFXParticles.h"
 #include "interface/QorForm.h"
 #include "interface/QorWidget.h"
+#include "rules/GameRules.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +63,13 @@ std::string FormatFloatGeneral(double value, int precision, int digits);
 // The program's own message that resumes the frame loop after an activation.
 inline constexpr uint32_t WM_RESUME_LOOP = WM_USER + 200;
 
-class TQorGameEngine : public TQorMethodOwner {
+
+class TGameRulesHost;
+
+// A drawn-box rectangle that was never drawn (Left -1000).
+inline constexpr TRect NeverDrawnBox{-1000, -1000, -1000, -1000};
+
+class TQorGameEngine : public TQorMethodOwner, public IQorGraphic {
 public:
     // A window over the platform and the audio layer, for the program folder
     // gameFolder. settingsPath names the user settings store; empty: the
@@ -124,8 +136,8 @@ public:
     // The game-play parameters of "GameParams.xml".
     TGamePlayParams GamePlayParams;
 
-    // The game record the handlers read and change.
-    TGame& Game() { return Rules() ? Rules()->Game : FGame; }
+    // The game record the handlers read and change: the rules' own.
+    TGame& Game() { return Rules->Game; }
     bool DebugModeOn() const { return DebugMode == DebugAccessValue; }
 
     // ----- log (GameLog.cpp) ----------------------------------------------------
@@ -159,7 +171,7 @@ public:
     void WLanguage_BOk_MouseUp();
 
     // ----- sounds (GameSounds.cpp) -------------------------------------------------
-    void PlaySound(const std::string& name);
+    void PlaySound(const std::string& name) override;
     // startTime -1: now (FrameTime).
     void QueueSound(const std::string& name, int32_t startTime, bool repeat, int32_t period, int32_t workPeriod,
                     int32_t pausePeriod);
@@ -241,9 +253,6 @@ public:
     TQorProgressBar* LoadingBar = nullptr;
     TQorForm* LoadingWindow = nullptr;
     TQorForm* LevelLoadingWindow = nullptr;
-    // The thirteen effect prototypes, by entry name, in load order.
-    std::vector<std::pair<std::string, std::unique_ptr<TQorParticleEffect>>> GameEffects;
-    TQorParticleEffect* FindGameEffect(const std::string& name) const;
     // Set when the window is closed or the program must end.
     bool Closed = false;
     bool Terminated = false;
@@ -319,12 +328,6 @@ public:
     std::string GameFile(const std::string& name) const;
 
     // ----- window handlers (GameHandlers.cpp) ------------------------------------
-    // The game rules the handlers and the input events work on; nullptr while
-    // the window has none (the handlers then change only the window's own
-    // state, and Game() is the window's own record).
-    TQorGameRules* Rules() const { return HandlerRules; }
-    TQorGameRules* HandlerRules = nullptr;
-
     // Tick at which the caption of "WGame_BSave" returns to SavedCaption; -1 none.
     int32_t SaveCaptionEnd = -1;
     std::string SavedCaption;
@@ -384,6 +387,114 @@ public:
     void FormKeyUp(uint16_t& key, TShiftState shift);
     void FormMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled);
 
+    // ----- rules (GameRulesHost.cpp) ------------------------------------------------------
+    // The rules' way into the window; made before the rules and freed after them.
+    std::unique_ptr<TGameRulesHost> RulesHost;
+    // The game rules over the game records; the window forwards its handlers to them.
+    std::unique_ptr<TQorGameRules> Rules;
+    // The effect prototypes loaded at start-up, by name without the file's
+    // extension ("efSparkle"), in load order; the running title animations
+    // among them.
+    std::vector<std::pair<std::string, std::unique_ptr<TQorParticleEffect>>> EffectPrototypes;
+    // The prototype of that name; null when none is loaded.
+    TQorParticleEffect* FindEffectPrototype(const std::string& name) const;
+    // The bytes of an archive entry (ASCII case ignored), rewound.
+    // QorException "Can not find " + name + "in file folder" without one.
+    void ReadArchiveEntry(const std::string& name, TMemoryStream& out);
+
+    // ----- drawing services (GameDrawing.cpp) -----------------------------------------------
+    // The drawing interface: every operation draws into "MemoryBufer"; the
+    // surface name some of them carry is not used.
+    void Draw(const std::string& picture, const std::string& bumpMap, TBlendingMode mode, int32_t x, int32_t y,
+              uint8_t alpha, const TRect* sourceRect) override;
+    void DrawBumpMap(const std::string& picture, const std::string& bumpMap, int32_t x, int32_t y) override;
+    void DrawRect(const std::string& surface, const TRect& rect, TColor color, uint8_t alpha, bool flag) override;
+    void ExtDraw(const std::string& picture, int32_t count) override;
+    void DrawColoredAlpha(const std::string& picture, const std::string& bumpMap, int32_t x, int32_t y, TColor color,
+                          uint8_t alpha) override;
+    void GetPictureSize(int32_t& width, int32_t& height, const std::string& picture) override;
+    void GetScreenSize(int32_t& width, int32_t& height) override;
+    // After a shown window is drawn: the title and game-complete animations,
+    // the helper portrait between levels.
+    void PostFormDraw(const std::string& formName) override;
+    void LowExtDraw(const std::string& picture, const TRect& sourceRect, const std::string& second, int32_t x,
+                    int32_t y, TColor color, uint8_t alpha) override;
+    // DrawColoredAlpha at full opacity.
+    void DrawColored(const std::string& picture, const std::string& bumpMap, int32_t x, int32_t y, TColor color);
+    void YesMouseUp() {}
+
+    // Draws the picture with its top-left corner at (x, y) into dest, cut to
+    // clip (edges included); sourceRect (edges included) null: the whole
+    // width x height picture. level and color tint it, alpha fades it.
+    void DrawPictureClipped(const std::string& name, const std::string& dest, const TRect* sourceRect, uint8_t level,
+                            TColor color, uint8_t alpha, const TRect& clip, int32_t height, int32_t width, int32_t y,
+                            int32_t x);
+    // Draws every particle of a started effect with its origin at (x, y),
+    // cut to clip (null: the whole screen). box holds where it was drawn
+    // last (Left -1000: never) and gets the new place; the union of both goes
+    // to RedrawRects. An effect whose start time has not passed draws nothing.
+    void DrawParticleEffect(TQorParticleEffect& effect, const std::string& dest, int32_t x, int32_t y, TRect& box,
+                            const TRect* clip);
+    // Draws every started screen effect, in list order; their common box is
+    // ScreenEffectsBox. QorException "Exception error it
+    // TQorGameEngine.DrawQorScreenEffects!" on a failure outside one particle.
+    void DrawQorScreenEffects(const std::string& dest);
+    // Draws the pointer effect at the mouse plus CursorOffset; its box is PointerBox.
+    void DrawCursorEffect(const std::string& dest);
+    TRect ScreenEffectsBox = NeverDrawnBox;
+    TRect PointerBox = NeverDrawnBox;
+    TRect TitleAnimationBox = NeverDrawnBox;
+    TRect GameCompleteAnimationBox = NeverDrawnBox;
+
+    // ----- screen effects (GameScreenEffects.cpp) ---------------------------------------------
+    // The running screen effects, in creation order, which is drawing order.
+    TPartEffects PartEffects;
+    // Appends a screen effect copied from template (nothing when it is null),
+    // started at startTime (-1: FrameTime); clip null: the whole screen. With
+    // start the effect's particles are made at once and it runs; otherwise it
+    // waits for the rules to start it.
+    void CreateQorEffect(const std::string& name, const TQorParticleEffect* templ, int32_t x, int32_t y,
+                         int32_t startTime, const std::string& picture, bool isText, const TRect* clip,
+                         bool scrollable, bool start, int32_t repeatPeriod);
+    // Appends a screen effect loaded from an effect file of the archive; a
+    // text effect draws picture in the font fontName and the colour color
+    // (-1: the particles' own). Every failure raises QorException
+    // "Exception error in TQorGameEngine.CreateQorEffectFromFile " + name;
+    // the record then stays in the list without an effect.
+    void CreateQorEffectFromFile(const std::string& name, const std::string& fileName, int32_t x, int32_t y,
+                                 int32_t startTime, const std::string& picture, bool isText, const TRect* clip,
+                                 bool scrollable, const std::string& fontName, int32_t color, bool start,
+                                 int32_t repeatPeriod);
+    // Removes one screen effect and queues the whole screen.
+    void DeletePartEffect(int index);
+    // Removes the first screen effect of that name (compared exactly).
+    void DeletePartEffectByName(const std::string& name);
+    // Removes every screen effect of that name.
+    void DeleteScreenEffects(const std::string& name);
+    // Appends a screen effect whose Effect is set: started at startTime (-1:
+    // FrameTime), its particles made at once and running when start is set.
+    TPartEffect& AddPartEffect(TPartEffect record, int32_t startTime, bool start);
+    // Gives the path function of that name of an effect the path script.
+    static void SetEffectPath(TQorParticleEffect& effect, const std::string& function, const std::string& script);
+    // Index of the first screen effect of that name; -1 none.
+    int FindPartEffect(const std::string& name) const;
+    // Advances the screen effects and the pointer effect to now: finished
+    // ones (or those past their kill time) go or wait to repeat, waiting ones
+    // whose time has come start.
+    void UpdateScreenEffects(uint32_t now);
+
+    // The pointer: a particle effect chosen by the tool in the hand.
+    std::unique_ptr<TQorParticleEffect> CursorEffect;
+    TPoint CursorOffset;       // added to the mouse where the pointer is drawn
+    uint8_t PrevCursorTool = 0;
+    // Replaces the pointer effect by the effect file's, started now.
+    // QorException "Exception error in TQorGameEngine.ChangeCursorEffect " +
+    // fileName on any failure.
+    void ChangeCursorEffect(const std::string& fileName);
+    // Changes the tool in the hand (1 pointer, 2 hammer, 3 magic wand); a
+    // weapon put down flies back to its icon.
+    void ChangeCursorType(uint8_t tool);
+
 private:
     void PublishHandlers();
     void PublishWindowHandlers();
@@ -407,7 +518,6 @@ private:
     // The settings store key of the program.
     std::string RegistryKey() const;
 
-    TGame FGame;
     TUserSettings FUserSettings;
     QorLogHook FPreviousLogHook;
 };

@@ -137,7 +137,7 @@ void TQorGameEngine::AddCursorRect()
 
 void TQorGameEngine::DrawFrame()
 {
-    const int32_t state = FGame.ScreenState;
+    const int32_t state = Game().ScreenState;
     if (state != ssTitle && state != ssBetweenLevels && state != ssFrozen && state != ssPlaying) {
         ++FrameCount;
         return;
@@ -154,9 +154,9 @@ void TQorGameEngine::DrawFrame()
     }
     InterfaceEngine->GetChangedRects(RedrawRects);
     if (field) {
-        if (FGame.BoardRedrawPending) {
+        if (Game().BoardRedrawPending) {
             RedrawRects.push_back(BoardRect);
-            FGame.BoardRedrawPending = false;
+            Game().BoardRedrawPending = false;
         }
         // A frame after an activation presents exactly the whole screen.
         if (UpdateRects.empty())
@@ -171,7 +171,7 @@ void TQorGameEngine::DrawFrame()
             hint && hint->Visible)
             hint->Draw();
         // The helper's portrait area, while its skill pictures pulse.
-        if (FGame.HoveredSkill != -1)
+        if (Game().HoveredSkill != -1)
             UpdateRects.push_back(TRect{200, 100, 450, 450});
     }
     if (state == ssPlaying) {
@@ -234,7 +234,7 @@ void TQorGameEngine::AppDeactivate()
     IdleHookInstalled = false;
     // A playing demo is stopped by the rules object. During play the game
     // menu opens as its button does; otherwise the rules' game clock pauses.
-    if (FGame.ScreenState == ssPlaying)
+    if (Game().ScreenState == ssPlaying)
         InterfaceEngine->ShowModal("WGameMenu");
     Audio.Pause();
     Platform.ShowSystemCursor(true);

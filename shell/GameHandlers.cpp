@@ -175,11 +175,11 @@ std::string TQorGameEngine::DeleteCandidateName() const
 
 bool TQorGameEngine::SaveGameTo(const std::string& path)
 {
-    if (!Rules())
+    if (!Rules.get())
         return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(GameFolder) / SavesFolder, ignored);
-    Rules()->SaveGame(path);
+    Rules.get()->SaveGame(path);
     return true;
 }
 
@@ -229,7 +229,7 @@ void TQorGameEngine::WGame_BUndo_MouseUp() {}
 
 void TQorGameEngine::WStartGame_BPlay_MouseUp()
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (!rules)
         return;
     TGame& game = rules->Game;
@@ -271,7 +271,7 @@ void TQorGameEngine::WStartGame_BPlay_MouseUp()
 
 void TQorGameEngine::WTitle_BDemo_MouseUp()
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (!rules)
         return;
     int32_t level = 0;
@@ -386,7 +386,7 @@ void TQorGameEngine::WReplace_BOk_MouseUp()
 
 void TQorGameEngine::WLoadGame_BLoad_MouseUp()
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     const std::string name = GetWidgetProperty("WLoadGame_ELoadFile", "Caption");
     if (!rules || name.empty())
         return;
@@ -448,8 +448,8 @@ void TQorGameEngine::WQuit_BCancel_MouseUp()
 
 void TQorGameEngine::WGame_BMenu_MouseUp()
 {
-    if (Rules())
-        Rules()->PauseGameTime();
+    if (Rules.get())
+        Rules.get()->PauseGameTime();
     Game().ScreenState = ssFrozen;
     RedrawAll();
 }
@@ -487,7 +487,7 @@ void TQorGameEngine::WGame_BMize_MouseUp()
 
 void TQorGameEngine::WGame_BGenerateFish_MouseUp()
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (!rules || rules->Steck.size() >= MaxButtonBeltPieces)
         return;
     rules->NewFishkaInSteck();
@@ -497,8 +497,8 @@ void TQorGameEngine::WGame_BGenerateFish_MouseUp()
 
 void TQorGameEngine::WGame_BSave_MouseUp()
 {
-    if (Rules())
-        Rules()->PauseGameTime();
+    if (Rules.get())
+        Rules.get()->PauseGameTime();
     if (SaveGameTo(GameFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
         SavedCaption = GetWidgetProperty("WGame_BSave", "Caption");
         SetWidgetProperty("WGame_BSave", "Caption", GetWidgetProperty("WQuit_BOk", "Caption"));
@@ -525,11 +525,11 @@ void TQorGameEngine::WGameOver_BOk_MouseUp()
     if (game.CurLevel != 0) {
         game.ScreenState = ssBetweenLevels;
         game.CurLevel -= 1;
-        if (Rules())
-            Rules()->RestoreLevelStartState();
+        if (Rules.get())
+            Rules.get()->RestoreLevelStartState();
         game.PreviewSkill = -1;
-        if (Rules())
-            Rules()->MakeBLLabels();
+        if (Rules.get())
+            Rules.get()->MakeBLLabels();
         // The level background is drawn again here.
         InterfaceEngine->HideModalList();
         InterfaceEngine->ShowModal("WBetweenLevel");
@@ -579,9 +579,9 @@ void TQorGameEngine::WLevelComplete_BOk_MouseUp()
             game.SkillLevels[skill] = MaxSkillLevel;
 
     game.ScreenState = ssBetweenLevels;
-    if (Rules()) {
-        Rules()->MakeBLLabels();
-        Rules()->MakeSkillHintText(game.OfferedSkill);
+    if (Rules.get()) {
+        Rules.get()->MakeBLLabels();
+        Rules.get()->MakeSkillHintText(game.OfferedSkill);
     }
     InterfaceEngine->HideModalList();
     InterfaceEngine->ShowModal("WBetweenLevel");
@@ -605,14 +605,14 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
                 game.SkillLevels[previewed] -= 1;
             game.PreviewSkill = -1;
         }
-        if (Rules())
-            Rules()->OfferedSkillFlashEnd = static_cast<int32_t>(Platform.GetTickCount()) + 300;
+        if (Rules.get())
+            Rules.get()->OfferedSkillFlashEnd = static_cast<int32_t>(Platform.GetTickCount()) + 300;
     }
 }
 
 void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (!rules)
         return;
     TGame& game = rules->Game;
@@ -633,7 +633,7 @@ void TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp()
     TGame& game = Game();
     game.Helper = game.Helper % 3 + 1;
     RedrawLater();
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (!rules)
         return;
     rules->LoadHelperFile(game.Helper);
@@ -655,7 +655,7 @@ void TQorGameEngine::AdvanceSkillColor(int skill)
 
 void TQorGameEngine::FormMouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    TQorGameRules* rules = Rules();
+    TQorGameRules* rules = Rules.get();
     if (rules && rules->DemoRecording) {
         if (button == TMouseButton::mbLeft)
             rules->RecordDemoEvent("<MouseLUp>");
@@ -686,7 +686,7 @@ void TQorGameEngine::FormKeyUp(uint16_t& /*key*/, TShiftState /*shift*/) {}
 void TQorGameEngine::FormMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled)
 {
     if (Game().ScreenState == ssPlaying) {
-        TQorGameRules* rules = Rules();
+        TQorGameRules* rules = Rules.get();
         if (rules && rules->FishkaUnderCursor != -1) {
             rules->RotateHeldFishka(wheelDelta >= 1);
             RedrawRects.assign(1, TRect{0, 0, 800, 600});

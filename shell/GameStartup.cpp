@@ -220,7 +220,7 @@ void TQorGameEngine::RunGame()
 
         LoadGamePlayParams(GameFolder + "GameParams.xml");
 
-        FGame.ScreenState = ssTitle;
+        Game().ScreenState = ssTitle;
         FrameTime = Platform.GetTickCount();
         PrevFrameTime = FrameTime;
 
@@ -245,12 +245,12 @@ void TQorGameEngine::RunGame()
                               GetWidgetProperty("WGameLoading_LLoading", "Caption"));
 
         if (auto* generate = dynamic_cast<TQorInterfaceObject*>(InterfaceEngine->FindObject("WGame_BGenerateFish")))
-            FGame.GenerateFishRect = {generate->AbsLeft, generate->AbsTop, generate->AbsLeft + generate->Width,
+            Game().GenerateFishRect = {generate->AbsLeft, generate->AbsTop, generate->AbsLeft + generate->Width,
                                       generate->AbsTop + generate->Height};
 
-        FGame.Mode = 2;
-        FGame.OfferedSkill = -1;
-        FGame.PreviewSkill = -1;
+        Game().Mode = 2;
+        Game().OfferedSkill = -1;
+        Game().PreviewSkill = -1;
         // The held piece, the drop section and the demo flags start empty in
         // the rules' own records.
 
@@ -389,28 +389,21 @@ void TQorGameEngine::ShowLoadingWindow(TQorForm& window)
 void TQorGameEngine::LoadGameEffects()
 {
     try {
-        GameEffects.clear();
+        EffectPrototypes.clear();
         for (const char* name : GameEffectNames) {
             auto effect = std::make_unique<TQorParticleEffect>();
             effect->LoadFromStream(&GetFolderFile(*FileFolder, name));
-            GameEffects.emplace_back(name, std::move(effect));
+            const std::string entry = name;
+            EffectPrototypes.emplace_back(entry.substr(0, entry.rfind('.')), std::move(effect));
         }
-        for (const char* running : {"efTitle.xml", "efGameComplete.xml"}) {
-            TQorParticleEffect* effect = FindGameEffect(running);
+        for (const char* running : {"efTitle", "efGameComplete"}) {
+            TQorParticleEffect* effect = FindEffectPrototype(running);
             effect->Start(FrameTime);
             effect->Initialize();
         }
     } catch (const std::exception&) {
         throw QorException("Exception error in TQorGameEngine.LoadGameEffects!");
     }
-}
-
-TQorParticleEffect* TQorGameEngine::FindGameEffect(const std::string& name) const
-{
-    for (const auto& [entry, effect] : GameEffects)
-        if (entry == name)
-            return effect.get();
-    return nullptr;
 }
 
 void TQorGameEngine::Close() { Closed = true; }
@@ -452,7 +445,7 @@ void TQorGameEngine::FormDestroy()
     AddLogoPictures.clear();
     UpdateRects.clear();
     RedrawRects.clear();
-    GameEffects.clear();
+    EffectPrototypes.clear();
     SoundEffects.clear();
     PermanentPictures.clear();
 }

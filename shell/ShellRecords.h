@@ -1,7 +1,11 @@
 #pragma once
-// Records the main window keeps for its own services: the timed sound queue
-// and the high-score table.
+// Records the main window keeps for its own services: the timed sound queue,
+// the high-score table and the running screen effects.
+#include "effects/QorFXParticles.h"
+#include "foundation/SFunctions.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,3 +68,25 @@ struct TGamePlayParams {
 
     friend bool operator==(const TGamePlayParams&, const TGamePlayParams&) = default;
 };
+
+// ----- screen effects -----
+// One running screen effect: a particle effect plus where and how it is drawn.
+struct TPartEffect {
+    std::string Name;     // handle for finding and deleting it (several may share one)
+    std::string Picture;  // drawn instead of every system's own picture; the text of a text effect
+    int32_t X = 0;        // origin on the screen; a board y when Scrollable
+    int32_t Y = 0;
+    std::string Path;     // the path script given to the effect's motion
+    int32_t KillTime = 0; // tick after which it goes even when not finished; 0 or -1 none
+    std::unique_ptr<TQorParticleEffect> Effect;
+    TRect Clip{0, 0, 799, 599}; // drawing limit, edges included
+    bool IsText = false;
+    int32_t FontIndex = -1;  // of the text's font in the font engine
+    bool Scrollable = false; // moves with the board and fades with it
+    int32_t Color = -1;      // colour of a text effect; -1 the particles' own
+    bool Started = false;    // drawn and advanced
+    int32_t RestartTime = 0; // tick at which a waiting effect starts; 0 or -1 none
+    int32_t RepeatPeriod = 0; // > 0: a finished effect starts again this many ms after its last start
+};
+
+using TPartEffects = std::vector<TPartEffect>;

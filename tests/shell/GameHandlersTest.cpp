@@ -25,19 +25,15 @@ protected:
         host.ResourceFolder = (dir / "archive").string();
         host.Folder = E().GameFolder;
         GenerateHelperData(TDataOutput(host.ResourceFolder));
-        rules = std::make_unique<TQorGameRules>(host);
+        // The window's rules work on the recording host here.
+        E().Rules = std::make_unique<TQorGameRules>(host);
+        rules = E().Rules.get();
         rules->Game.Helper = 2;
         rules->Game.SkillLevels.fill(1);
         rules->Game.PrevSkillLevels.fill(1);
-        E().HandlerRules = rules.get();
         LoadInterface(Interface());
     }
 
-    void TearDown() override
-    {
-        E().HandlerRules = nullptr;
-        ShellFixture::TearDown();
-    }
 
     static std::string Interface()
     {
@@ -116,7 +112,7 @@ protected:
     }
 
     TFakeGameHost host;
-    std::unique_ptr<TQorGameRules> rules;
+    TQorGameRules* rules = nullptr;
 };
 
 TEST_F(GameHandlersTest, SaveNamesLoseQuotesAndTheCharactersOfPaths)
@@ -302,10 +298,11 @@ TEST_F(GameHandlersTest, QuickSavesChangeTheCaptionOnceForTwoSeconds)
 
 TEST_F(GameHandlersTest, GameOverReplaysTheLevelFromTheBetweenLevelScreen)
 {
-    E().HandlerRules = nullptr; // the window's own record: no level to restore
+    ASSERT_TRUE(rules->LoadHelperFile(2));
     TGame& game = E().Game();
     game.CurLevel = 5;
     game.TotalScore = 800;
+    rules->SaveLevelStartState();
     game.PreviewSkill = 3;
     Show({"WGame", "WGameOver"});
     Exec("WGameOver_BOk_MouseUp");
@@ -350,7 +347,7 @@ TEST_F(GameHandlersTest, GameOverTakesTheLevelsGainsBack)
 
 TEST_F(GameHandlersTest, LevelCompleteOffersASkillByWeight)
 {
-    E().HandlerRules = nullptr;
+    ASSERT_TRUE(rules->LoadHelperFile(2));
     TGame& game = E().Game();
     // Every skill at its top: none offered, Luck takes the point and stays at 4.
     game.SkillLevels.fill(4);

@@ -171,7 +171,8 @@ TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
     // The picture list of the archive names the font pictures.
     EXPECT_EQ(E().PermanentPictures.front(), "QorUnicode.png");
     EXPECT_GE(E().SurfEngine.IndexOf("QorUnicode.png"), 0);
-    EXPECT_EQ(E().GameEffects.size(), 13u);
+    EXPECT_EQ(E().EffectPrototypes.size(), 13u);
+    EXPECT_NE(E().FindEffectPrototype("efSparkle"), nullptr);
     EXPECT_TRUE(fs::is_directory(dir / "saves"));
     EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
     // The title music and the sea shore.
