@@ -172,11 +172,13 @@ void TQorGameRules::PlayGameDemo()
                 ConflictBorder = -1;
                 TSmallPoint anchor;
                 Level.HeldFits = CanPutFishka(held, anchor, HeldFishkaFrags);
+            } else if (Game.CursorTool == ctMagicWand) {
+                UpdateMagicPrompt();
             }
-            // With the magic wand on the mouse its preview follows the mouse here.
-        } else if (Contains(line, "<MouseLDown ") || Contains(line, "<MouseRDown ")) {
-            // The recorded click goes to the click handler here, with the left or
-            // the right button, at MouseX, MouseY.
+        } else if (Contains(line, "<MouseLDown ")) {
+            FormMouseDown(false, TMouseButton::mbLeft, 0, MouseX, MouseY);
+        } else if (Contains(line, "<MouseRDown ")) {
+            FormMouseDown(false, TMouseButton::mbRight, 0, MouseX, MouseY);
         } else if (Contains(line, "<NewFishkaInSteck ")) {
             const int32_t type = DemoValue(line, "fishtype");
             if (type < 0 || type >= static_cast<int32_t>(Board.CompFishkaTypes.size()) || type > 255) {
