@@ -393,6 +393,8 @@ private:
     void PutHeldFishka();
     // Strikes the hammer on piece p, already taken off the board or the belt.
     void HammerBlow(int p);
+    // A piece breaking under the hammer, at a screen point.
+    void BreakEffect(const TPoint& at);
     void UseWand();
     // The centre of piece p's picture: board coordinates for a board piece.
     TPoint FishkaCentre(int p);

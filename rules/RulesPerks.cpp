@@ -35,16 +35,6 @@ TPoint PictureCentre(TQorGameRules& rules, int p, const TPoint& size)
     return Point(rules.Fishkas[p].x + size.X / 2, rules.Fishkas[p].y + size.Y / 2);
 }
 
-void BreakEffect(TQorGameRules& rules, const TPoint& at)
-{
-    TEffectRequest e;
-    e.Name = "HammerFishka";
-    e.Prototype = "efBreakFishka";
-    e.X = at.X;
-    e.Y = at.Y;
-    rules.Host().CreateQorEffect(e);
-}
-
 } // namespace
 
 std::string TQorGameRules::MagicBorderName(int f) const
@@ -293,7 +283,7 @@ void TQorGameRules::HammerSplash()
             const TPoint centre = PictureCentre(*this, p, BeltPictureSize(*this, p));
             if (GetDistance(centre, mouse) < radius) {
                 hit.push_back(p);
-                BreakEffect(*this, Point(centre.X + 5, centre.Y));
+                BreakEffect(Point(centre.X + 5, centre.Y));
             }
         }
     } else {
@@ -309,7 +299,7 @@ void TQorGameRules::HammerSplash()
             const TPoint centre = PictureCentre(*this, p, Point(w, h));
             if (GetDistance(centre, blow) < radius) {
                 hit.push_back(p);
-                BreakEffect(*this, Point(centre.X + 5, centre.Y - shift));
+                BreakEffect(Point(centre.X + 5, centre.Y - shift));
             }
         }
     }

@@ -288,15 +288,20 @@ void TQorGameRules::ClickLeft()
     }
 }
 
-void TQorGameRules::HammerBlow(int p)
+void TQorGameRules::BreakEffect(const TPoint& at)
 {
-    DeleteFishka(p);
     TEffectRequest e;
     e.Name = "HammerFishka";
     e.Prototype = "efBreakFishka";
-    e.X = MouseX + 5;
-    e.Y = MouseY;
+    e.X = at.X;
+    e.Y = at.Y;
     m_host.CreateQorEffect(e);
+}
+
+void TQorGameRules::HammerBlow(int p)
+{
+    DeleteFishka(p);
+    BreakEffect(Point(MouseX + 5, MouseY));
     m_host.PlaySound("HammerFishka.ogg");
     if (Game.AttackCount == Game.MaxAttack)
         Game.AttackRechargeTime = SaturatingAdd(static_cast<int32_t>(m_host.FrameTime()), RechargePeriod);
