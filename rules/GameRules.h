@@ -407,6 +407,9 @@ private:
     void FlashClosedLink(int link);
     // Gives the busy entries that existed at LinksCopy their links back.
     void RestoreLinksFromCopy();
+    // The held piece centred on the mouse, its fit tested again; a changed
+    // result or frag asks for the board to be drawn again.
+    void HeldFishkaFollowsMouse();
     // The wand's preview at its point: the cell type it would make there,
     // worked out again when the point moves to another frag.
     void UpdateMagicPrompt();

@@ -163,15 +163,8 @@ void TQorGameRules::PlayGameDemo()
         if (Contains(line, "<MouseMove ")) {
             MouseX = std::clamp(DemoValue(line, "x"), -DemoMouseLimit, DemoMouseLimit);
             MouseY = std::clamp(DemoValue(line, "y"), -DemoMouseLimit, DemoMouseLimit);
-            const int held = FishkaUnderCursor;
-            if (held >= 0 && held < static_cast<int>(Fishkas.size())) {
-                int32_t halfWidth = 0, halfHeight = 0;
-                GetFishkaHalfSize(held, halfWidth, halfHeight);
-                Fishkas[held].x = MouseX - halfWidth;
-                Fishkas[held].y = MouseY - halfHeight;
-                ConflictBorder = -1;
-                TSmallPoint anchor;
-                Level.HeldFits = CanPutFishka(held, anchor, HeldFishkaFrags);
+            if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size())) {
+                HeldFishkaFollowsMouse();
             } else if (Game.CursorTool == ctMagicWand) {
                 UpdateMagicPrompt();
             }

@@ -60,19 +60,8 @@ void TQorGameRules::FormMouseMove(TShiftState shift, int32_t x, int32_t y)
     if (Game.ScreenState != ssPlaying)
         return;
     RecordDemoEvent("<MouseMove>");
-    const int p = FishkaUnderCursor;
-    if (p >= 0 && p < static_cast<int>(Fishkas.size())) {
-        int32_t hw = 0, hh = 0;
-        GetFishkaHalfSize(p, hw, hh);
-        Fishkas[p].x = MouseX - hw;
-        Fishkas[p].y = MouseY - hh;
-        ConflictBorder = -1;
-        const TFragsOfFishka before = HeldFishkaFrags;
-        const bool fitted = Level.HeldFits;
-        TSmallPoint anchor;
-        Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
-        if (Level.HeldFits != fitted || HeldFishkaFrags != before)
-            Game.BoardRedrawPending = true;
+    if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size())) {
+        HeldFishkaFollowsMouse();
         return;
     }
     if (Game.CursorTool == ctMagicWand) {
@@ -92,6 +81,22 @@ void TQorGameRules::FormMouseMove(TShiftState shift, int32_t x, int32_t y)
         AddPieceRect(before);
         AddPieceRect(HoverFishka);
     }
+}
+
+void TQorGameRules::HeldFishkaFollowsMouse()
+{
+    const int p = FishkaUnderCursor;
+    int32_t hw = 0, hh = 0;
+    GetFishkaHalfSize(p, hw, hh);
+    Fishkas[p].x = MouseX - hw;
+    Fishkas[p].y = MouseY - hh;
+    ConflictBorder = -1;
+    const TFragsOfFishka before = HeldFishkaFrags;
+    const bool fitted = Level.HeldFits;
+    TSmallPoint anchor;
+    Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
+    if (Level.HeldFits != fitted || HeldFishkaFrags != before)
+        Game.BoardRedrawPending = true;
 }
 
 void TQorGameRules::UpdateMagicPrompt()
