@@ -137,6 +137,38 @@ TEST_F(TRulesWiringTest, RefusedPutsPointAtTheRuleOnTheFirstLevels)
     }
 }
 
+TEST_F(TRulesWiringTest, AClosedLinkRefusalPointsAtTheRuleOnTheFirstLevels)
+{
+    Place("3", Frag(1, 5));  // the main link, open below
+    Place("2", Frag(5, 5));  // another link, open to the right
+    FindOpenEnds();
+    for (int level : {1, 3}) {
+        rules->Game.CurLevel = level;
+        host.Widgets[{"WGame_Hint1", "Visible"}] = "false";
+        const int p = Hold("4", Frag(5, 6));  // would close the other link
+        Click(300, 300);
+        EXPECT_EQ(rules->FishkaUnderCursor, p);
+        EXPECT_EQ(W("WGame_Hint1", "Visible"), level <= 2 ? "true" : "false") << level;
+        rules->FishkaUnderCursor = -1;
+    }
+}
+
+TEST_F(TRulesWiringTest, TheDeleteKeyFiresTheFirstElementInTheDebugMode)
+{
+    host.Debug = true;
+    rules->Level.BonusPoints.push_back({Frag(9, 9), Cell("1"), false});
+    AddSoundingElement().Points = {0};
+    uint16_t del = VK_DELETE;
+    rules->FormKeyDown(del, 0);
+    EXPECT_FALSE(rules->Level.BonusElements[0].Done);  // only with a held piece
+
+    Hold("13", Frag(9, 9));
+    del = VK_DELETE;
+    rules->FormKeyDown(del, 0);
+    EXPECT_TRUE(rules->Level.BonusElements[0].Done);
+    EXPECT_THAT(host.CallsStartingWith("QueueSound"), ElementsAre(HasSubstr("Gate.ogg")));
+}
+
 TEST_F(TRulesWiringTest, TheTutorialMovesOnWithTakesAndPuts)
 {
     rules->Game.CurLevel = 0;
