@@ -380,7 +380,10 @@ void TQorGameRules::AfterLEvelComplete()
 
     SaveLevelStartState();
     Game.SkillChoosed = -1;
+    // A demo's level is not the player's game: it leaves the autosave alone.
     // A failed autosave is logged (by the exception) and the level ends as usual.
+    if (DemoPlaying)
+        return;
     try {
         SaveGame(JoinPath(m_host.GameFolder(), "saves\\AutoSave.sav"));
     } catch (const QorException&) {

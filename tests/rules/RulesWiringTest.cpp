@@ -297,6 +297,23 @@ TEST_F(TRulesWiringTest, PlaybackClicksGoThroughTheClickHandlerAndTheUserStopsIt
     EXPECT_EQ(rules->Game.ScreenState, ssTitle);
 }
 
+TEST_F(TRulesWiringTest, TheAutosaveIsLeftAloneByADemoAndByAFailedWrite)
+{
+    const std::string autosave = folder + "/saves/AutoSave.sav";
+    WriteFileAtomic(autosave, "the player's game");
+    rules->DemoPlaying = true;
+    rules->Level.LevComplete = true;
+    rules->AfterLEvelComplete();
+    EXPECT_EQ(ReadFileText(autosave), "the player's game");
+
+    // Without a saves folder the write fails; the level still ends.
+    rules->DemoPlaying = false;
+    fs::remove_all(fs::path(folder) / "saves");
+    EXPECT_NO_THROW(rules->AfterLEvelComplete());
+    EXPECT_EQ(rules->Game.SkillChoosed, -1);
+    EXPECT_FALSE(FileExists(autosave));
+}
+
 TEST_F(TRulesWiringTest, StartingALevelLoadsItsFile)
 {
     rules->Game.CurLevel = 9;
