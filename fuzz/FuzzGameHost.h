@@ -81,7 +81,6 @@ public:
     }
     void ChangeCursorType(uint8_t) override {}
     void RedrawBackground() override {}
-    void SaveGame(const std::string&) override {}
     std::string GameFolder() const override { return Folder; }
     void ShowOnlyWindow(const std::string&) override {}
     void EndShortScreenEffects(int32_t, int32_t, int32_t, int32_t) override {}

@@ -134,8 +134,6 @@ public:
     virtual void ChangeCursorType(uint8_t tool) = 0;
     // Redraws the level background surface.
     virtual void RedrawBackground() = 0;
-    // Saves the game to a file of the game folder ("saves\AutoSave.sav").
-    virtual void SaveGame(const std::string& fileName) = 0;
 
     // ----- play: clicks, mouse moves, keys, the tick ----------------------------
     // The interface engine's share of the window's input: the topmost shown

@@ -393,10 +393,26 @@ private:
     void PutHeldFishka();
     // Strikes the hammer on piece p, already taken off the board or the belt.
     void HammerBlow(int p);
+    // A piece breaking under the hammer, at a screen point.
+    void BreakEffect(const TPoint& at);
     void UseWand();
     // The centre of piece p's picture: board coordinates for a board piece.
     TPoint FishkaCentre(int p);
     void BoardPieceEffect(int p, const std::string& name, const std::string& prototype);
+    // Links the busy entry just appended for frag f (LinkNewBusyEntry); the
+    // pieces that this brings into the main link sparkle, with a sound when
+    // more than one does. joined: whether f had linked neighbours.
+    int LinkAndSparkle(int f, bool& joined);
+    // The visible pieces of a link that may not be closed flash red.
+    void FlashClosedLink(int link);
+    // Gives the busy entries that existed at LinksCopy their links back.
+    void RestoreLinksFromCopy();
+    // The held piece centred on the mouse, its fit tested again; a changed
+    // result or frag asks for the board to be drawn again.
+    void HeldFishkaFollowsMouse();
+    // The wand's preview at its point: the cell type it would make there,
+    // worked out again when the point moves to another frag.
+    void UpdateMagicPrompt();
     // Space and the digit keys: the belt piece at that position is taken.
     void TakeSteckFishkaByKey(int position);
     void ShowSkillButtonCaptions();

@@ -2,6 +2,7 @@
 // level-start snapshot and the end of a completed level.
 #include "rules/GameRules.h"
 
+#include "foundation/Files.h"
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
 
@@ -379,5 +380,12 @@ void TQorGameRules::AfterLEvelComplete()
 
     SaveLevelStartState();
     Game.SkillChoosed = -1;
-    m_host.SaveGame("saves\\AutoSave.sav");
+    // A demo's level is not the player's game: it leaves the autosave alone.
+    // A failed autosave is logged (by the exception) and the level ends as usual.
+    if (DemoPlaying)
+        return;
+    try {
+        SaveGame(JoinPath(m_host.GameFolder(), "saves\\AutoSave.sav"));
+    } catch (const QorException&) {
+    }
 }

@@ -163,20 +163,15 @@ void TQorGameRules::PlayGameDemo()
         if (Contains(line, "<MouseMove ")) {
             MouseX = std::clamp(DemoValue(line, "x"), -DemoMouseLimit, DemoMouseLimit);
             MouseY = std::clamp(DemoValue(line, "y"), -DemoMouseLimit, DemoMouseLimit);
-            const int held = FishkaUnderCursor;
-            if (held >= 0 && held < static_cast<int>(Fishkas.size())) {
-                int32_t halfWidth = 0, halfHeight = 0;
-                GetFishkaHalfSize(held, halfWidth, halfHeight);
-                Fishkas[held].x = MouseX - halfWidth;
-                Fishkas[held].y = MouseY - halfHeight;
-                ConflictBorder = -1;
-                TSmallPoint anchor;
-                Level.HeldFits = CanPutFishka(held, anchor, HeldFishkaFrags);
+            if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size())) {
+                HeldFishkaFollowsMouse();
+            } else if (Game.CursorTool == ctMagicWand) {
+                UpdateMagicPrompt();
             }
-            // With the magic wand on the mouse its preview follows the mouse here.
-        } else if (Contains(line, "<MouseLDown ") || Contains(line, "<MouseRDown ")) {
-            // The recorded click goes to the click handler here, with the left or
-            // the right button, at MouseX, MouseY.
+        } else if (Contains(line, "<MouseLDown ")) {
+            FormMouseDown(false, TMouseButton::mbLeft, 0, MouseX, MouseY);
+        } else if (Contains(line, "<MouseRDown ")) {
+            FormMouseDown(false, TMouseButton::mbRight, 0, MouseX, MouseY);
         } else if (Contains(line, "<NewFishkaInSteck ")) {
             const int32_t type = DemoValue(line, "fishtype");
             if (type < 0 || type >= static_cast<int32_t>(Board.CompFishkaTypes.size()) || type > 255) {

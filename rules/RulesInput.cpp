@@ -59,25 +59,13 @@ void TQorGameRules::FormMouseMove(TShiftState shift, int32_t x, int32_t y)
     }
     if (Game.ScreenState != ssPlaying)
         return;
-    // While a demo is recorded, the move is written here ("<MouseMove>").
-    const int p = FishkaUnderCursor;
-    if (p >= 0 && p < static_cast<int>(Fishkas.size())) {
-        int32_t hw = 0, hh = 0;
-        GetFishkaHalfSize(p, hw, hh);
-        Fishkas[p].x = MouseX - hw;
-        Fishkas[p].y = MouseY - hh;
-        ConflictBorder = -1;
-        const TFragsOfFishka before = HeldFishkaFrags;
-        const bool fitted = Level.HeldFits;
-        TSmallPoint anchor;
-        Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
-        if (Level.HeldFits != fitted || HeldFishkaFrags != before)
-            Game.BoardRedrawPending = true;
+    RecordDemoEvent("<MouseMove>");
+    if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size())) {
+        HeldFishkaFollowsMouse();
         return;
     }
     if (Game.CursorTool == ctMagicWand) {
-        // The magic wand's preview follows the mouse here: when FragAtPoint at
-        // the wand's point differs from MagicPromptFrag, GetCapPromptFish.
+        UpdateMagicPrompt();
         return;
     }
     const int before = HoverFishka;
@@ -93,6 +81,30 @@ void TQorGameRules::FormMouseMove(TShiftState shift, int32_t x, int32_t y)
         AddPieceRect(before);
         AddPieceRect(HoverFishka);
     }
+}
+
+void TQorGameRules::HeldFishkaFollowsMouse()
+{
+    const int p = FishkaUnderCursor;
+    int32_t hw = 0, hh = 0;
+    GetFishkaHalfSize(p, hw, hh);
+    Fishkas[p].x = MouseX - hw;
+    Fishkas[p].y = MouseY - hh;
+    ConflictBorder = -1;
+    const TFragsOfFishka before = HeldFishkaFrags;
+    const bool fitted = Level.HeldFits;
+    TSmallPoint anchor;
+    Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
+    if (Level.HeldFits != fitted || HeldFishkaFrags != before)
+        Game.BoardRedrawPending = true;
+}
+
+void TQorGameRules::UpdateMagicPrompt()
+{
+    const int32_t x = MouseX + ToolPointOffset.X;
+    const int32_t y = MouseY + ToolPointOffset.Y - 5;
+    if (FragAtPoint(x, y) != Game.MagicPromptFrag)
+        Game.MagicPromptType = GetCapPromptFish(x, y);
 }
 
 void TQorGameRules::BetweenLevelMouseMove()
@@ -187,7 +199,7 @@ void TQorGameRules::TakeSteckFishkaByKey(int position)
 void TQorGameRules::FormKeyDown(uint16_t& key, TShiftState shift)
 {
     if (DemoPlaying) {
-        // Any key stops the demo here (StopGameDemo), and does nothing else.
+        StopGameDemo();
         return;
     }
     const bool playing = Game.ScreenState == ssPlaying;
@@ -268,7 +280,7 @@ bool TQorGameRules::DebugKey(uint16_t key, TShiftState shift)
         const int point = Level.BonusElements.front().Points.front();
         if (point >= 0 && point < static_cast<int>(Level.BonusPoints.size()))
             Level.BonusPoints[point].Done = true;
-        // The bonus elements are checked here, with their sounds (CheckBonusElements).
+        CheckBonusElements(true);
     }
     if (key == VK_F1 && ctrl && Game.ScreenState == ssPlaying) {
         Level.LevComplete = true;
@@ -296,7 +308,16 @@ bool TQorGameRules::DebugKey(uint16_t key, TShiftState shift)
         m_host.ShowOnlyWindow("WBetweenLevel");
         m_host.ExecMethod("WBetweenLevel_RBSkillChange_MouseUp");
         ShowSkillButtonCaptions();
-        // With Ctrl the demo recording starts or stops here.
+        if (ctrl) {
+            if (DemoRecording) {
+                StopDemoRecording();
+            } else {
+                StartDemoRecording();
+                m_host.ShowOnlyWindow("WGame");
+                Game.ScreenState = ssPlaying;
+                m_host.RedrawBackground();
+            }
+        }
     }
     if (key == VK_F6) {
         ++Level.CurrentCombination;

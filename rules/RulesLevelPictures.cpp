@@ -235,11 +235,7 @@ void TQorGameRules::AimScrollAtOpenEnds()
 {
     int farthest = 0;
     FindOpenEnds(farthest);
-    const int32_t anchorY = Board.FragUsable(farthest) ? Board.AnchorPoint(farthest).Y : 0;
-    ScrollTarget = anchorY - 80;
-    ScrollTarget = std::max(ScrollTarget, Level.ScrollMinY + BoardTop);
-    ScrollTarget = std::min(ScrollTarget, Level.ScrollMaxY - BoardViewHeight);
-    ScrollMid = (ScrollTarget + Level.CurrentY) / 2;
+    SetScrollTarget(farthest);
 }
 
 bool TQorGameRules::BonusPointReached(const TBonusPoint& point) const

@@ -47,7 +47,10 @@ void TQorGameRules::StartLevel(int n)
     m_host.HideAllWindows();
     m_host.ShowModalWindow("WGame");
 
-    // The level file LevelFileName(n) is loaded here, with the level-start flag.
+    // The level reads its number while it is built (its caption, the tutorial's
+    // rules), so it is the new one already.
+    Game.CurLevel = n;
+    LoadLevel(LevelFileName(n), true);
 
     int farthest = 0;
     FindOpenEnds(farthest);

@@ -19,40 +19,6 @@ bool ValidPiece(const TQorGameRules& rules, int p)
     return p >= 0 && p < static_cast<int>(rules.Fishkas.size());
 }
 
-// A flash over the picture of board piece p, moving with the board.
-void FlashPiece(TQorGameRules& rules, int p, const char* name, const char* prototype)
-{
-    const TComplexFishkaType* type = rules.TypeOf(p);
-    if (!type)
-        return;
-    int32_t w = 0, h = 0;
-    rules.Host().GetPictureSize(type->Image, w, h);
-    TEffectRequest e;
-    e.Name = name;
-    e.Prototype = prototype;
-    e.Picture = type->Image;
-    e.X = rules.Fishkas[p].x + w / 2;
-    e.Y = rules.Fishkas[p].y + 5 + h / 2;
-    e.Clip = BoardClip;
-    e.Scrollable = true;
-    rules.Host().CreateQorEffect(e);
-}
-
-// The red flash over the visible pieces of a link that may not be closed.
-void FlashClosedLink(TQorGameRules& rules, int link)
-{
-    const TLevel& level = rules.Level;
-    const int64_t top = int64_t(level.CurrentY) - rules.BoardTop - 40;
-    const int64_t bottom = int64_t(level.CurrentY) + rules.BoardViewHeight + 10;
-    for (size_t i = 0; i < level.Links.size() && i < level.FishArrInd.size(); ++i) {
-        const int p = level.FishArrInd[i];
-        if (level.Links[i] != link || !ValidPiece(rules, p) || IntegersContain(level.FragsBusy[i], level.ExemptFrags))
-            continue;
-        if (rules.Fishkas[p].y > top && rules.Fishkas[p].y < bottom)
-            FlashPiece(rules, p, "ClosedLink", "efColorRed");
-    }
-}
-
 // Size of the picture a belt piece shows: the quest picture or its type's.
 TPoint BeltPictureSize(TQorGameRules& rules, int p)
 {
@@ -67,16 +33,6 @@ TPoint BeltPictureSize(TQorGameRules& rules, int p)
 TPoint PictureCentre(TQorGameRules& rules, int p, const TPoint& size)
 {
     return Point(rules.Fishkas[p].x + size.X / 2, rules.Fishkas[p].y + size.Y / 2);
-}
-
-void BreakEffect(TQorGameRules& rules, const TPoint& at)
-{
-    TEffectRequest e;
-    e.Name = "HammerFishka";
-    e.Prototype = "efBreakFishka";
-    e.X = at.X;
-    e.Y = at.Y;
-    rules.Host().CreateQorEffect(e);
 }
 
 } // namespace
@@ -195,7 +151,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
         --Game.MagicCount;
     };
     auto refuse = [this](int link) {
-        FlashClosedLink(*this, link);
+        FlashClosedLink(link);
         if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
             ShowHintAt("WGame_Hint1", MouseX, MouseY, -1);
     };
@@ -260,22 +216,8 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
     Level.FragsBusy.push_back(f);
     Level.FishNum.push_back(Board.CompFishkaTypes[t].Cells[0].CellType);
     Level.FishArrInd.push_back(q);
-    TIntegers merged;
-    const int link = LinkNewBusyEntry(f, &merged);
-
-    if (link == 1) {
-        int flashed = 0;
-        for (size_t i = 0; i < Level.LinksCopy.size(); ++i) {
-            const int p = Level.FishArrInd[i];
-            if (!IntegersContain(Level.LinksCopy[i], merged) || !ValidPiece(*this, p) ||
-                Fishkas[p].FishState == fsGhost || IntegersContain(Level.FragsBusy[i], Level.ExemptFrags))
-                continue;
-            FlashPiece(*this, p, "ConnectLink", "efSparkle");
-            ++flashed;
-        }
-        if (flashed > 1)
-            m_host.PlaySound("LinkFishka.ogg");
-    }
+    bool joined = false;
+    const int link = LinkAndSparkle(f, joined);
 
     if (FindOpenEnds(farthest)) {
         Level.LevComplete = true;
@@ -286,14 +228,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
     }
     if (IsLinkClosed(link) && !onGhostFrag && !IsBombPending()) {
         refuse(link);
-        // Only the entries that existed before the new piece get their links
-        // back; the new piece's own entry goes with it.
-        for (size_t i = 0; i < Level.LinksCopy.size() && i < Level.Links.size(); ++i) {
-            Level.Links[i] = Level.LinksCopy[i];
-            const int p = Level.FishArrInd[i];
-            if (ValidPiece(*this, p))
-                Fishkas[p].FishLink = Level.LinksCopy[i];
-        }
+        RestoreLinksFromCopy();
         TakeFishka(q);
         DeleteFishka(q);
         m_host.SetDebugText("closed Link!");
@@ -301,9 +236,8 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
         return;
     }
     CheckFishCombinations(q);
-    // The ghost groups are tested here.
     SetScrollTarget(farthest);
-    // The bonus elements are tested here, with their sounds.
+    CheckBonusElements(true);
     useCharge();
     m_host.RedrawBackground();
     ShowMagicCount();
@@ -349,7 +283,7 @@ void TQorGameRules::HammerSplash()
             const TPoint centre = PictureCentre(*this, p, BeltPictureSize(*this, p));
             if (GetDistance(centre, mouse) < radius) {
                 hit.push_back(p);
-                BreakEffect(*this, Point(centre.X + 5, centre.Y));
+                BreakEffect(Point(centre.X + 5, centre.Y));
             }
         }
     } else {
@@ -365,7 +299,7 @@ void TQorGameRules::HammerSplash()
             const TPoint centre = PictureCentre(*this, p, Point(w, h));
             if (GetDistance(centre, blow) < radius) {
                 hit.push_back(p);
-                BreakEffect(*this, Point(centre.X + 5, centre.Y - shift));
+                BreakEffect(Point(centre.X + 5, centre.Y - shift));
             }
         }
     }

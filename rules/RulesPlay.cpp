@@ -81,13 +81,75 @@ void TQorGameRules::BoardPieceEffect(int p, const std::string& name, const std::
     m_host.CreateQorEffect(e);
 }
 
+int TQorGameRules::LinkAndSparkle(int f, bool& joined)
+{
+    TIntegers joining = GetNeighbourLinks(f);
+    joined = !joining.empty();
+    // The entries that the merge moves into the main link.
+    TIntegers moved;
+    if (joined) {
+        const int m = IntegersMin(joining);
+        IntegersDelete(IntegersIndexOf(joining, m), joining);
+        if (m == 1)
+            for (size_t i = 0; i < Level.Links.size(); ++i)
+                if (IntegersContain(Level.Links[i], joining))
+                    moved.push_back(static_cast<int32_t>(i));
+    }
+    const int link = LinkNewBusyEntry(f);
+    int shown = 0;
+    for (int32_t i : moved) {
+        const int q = Level.FishArrInd[i];
+        if (q < 0 || q >= static_cast<int>(Fishkas.size()) || Fishkas[q].FishState == fsGhost ||
+            IntegersContain(Level.FragsBusy[i], Level.ExemptFrags))
+            continue;
+        BoardPieceEffect(q, "ConnectLink", "efSparkle");
+        ++shown;
+    }
+    if (shown > 1)
+        m_host.PlaySound("LinkFishka.ogg");
+    return link;
+}
+
+void TQorGameRules::FlashClosedLink(int link)
+{
+    const int64_t top = int64_t(Level.CurrentY) - BoardTop - 40;
+    const int64_t bottom = int64_t(Level.CurrentY) + BoardViewHeight + 10;
+    // Each piece once; a piece with a cell on an exempt frag not at all.
+    TIntegers members, exempt;
+    for (size_t i = 0; i < Level.Links.size() && i < Level.FishArrInd.size(); ++i) {
+        const int q = Level.FishArrInd[i];
+        if (Level.Links[i] != link || q < 0 || q >= static_cast<int>(Fishkas.size()))
+            continue;
+        TIntegers& list = IntegersContain(Level.FragsBusy[i], Level.ExemptFrags) ? exempt : members;
+        if (!IntegersContain(q, list))
+            list.push_back(q);
+    }
+    for (int32_t q : members)
+        if (!IntegersContain(q, exempt) && Fishkas[q].y > top && Fishkas[q].y < bottom)
+            BoardPieceEffect(q, "ClosedLink", "efColorRed");
+}
+
+void TQorGameRules::RestoreLinksFromCopy()
+{
+    // The entries added since the copy keep their links; they go with their piece.
+    for (size_t i = 0; i < Level.LinksCopy.size() && i < Level.Links.size(); ++i) {
+        Level.Links[i] = Level.LinksCopy[i];
+        const int q = i < Level.FishArrInd.size() ? Level.FishArrInd[i] : -1;
+        if (q >= 0 && q < static_cast<int>(Fishkas.size()))
+            Fishkas[q].FishLink = Level.Links[i];
+    }
+}
+
 void TQorGameRules::FormMouseDown(bool fromUser, TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     try {
         m_host.InterfaceMouseDown(button, shift, x, y);
-        // While a demo is recorded, the press is written here ("<MouseLDown>", "<MouseRDown>").
+        if (button == TMouseButton::mbLeft)
+            RecordDemoEvent("<MouseLDown>");
+        else if (button == TMouseButton::mbRight)
+            RecordDemoEvent("<MouseRDown>");
         if (DemoPlaying && fromUser) {
-            // The user's click stops the demo here.
+            StopGameDemo();
             return;
         }
         if (Game.ScreenState != ssPlaying) {
@@ -226,21 +288,26 @@ void TQorGameRules::ClickLeft()
     }
 }
 
-void TQorGameRules::HammerBlow(int p)
+void TQorGameRules::BreakEffect(const TPoint& at)
 {
-    DeleteFishka(p);
     TEffectRequest e;
     e.Name = "HammerFishka";
     e.Prototype = "efBreakFishka";
-    e.X = MouseX + 5;
-    e.Y = MouseY;
+    e.X = at.X;
+    e.Y = at.Y;
     m_host.CreateQorEffect(e);
+}
+
+void TQorGameRules::HammerBlow(int p)
+{
+    DeleteFishka(p);
+    BreakEffect(Point(MouseX + 5, MouseY));
     m_host.PlaySound("HammerFishka.ogg");
     if (Game.AttackCount == Game.MaxAttack)
         Game.AttackRechargeTime = SaturatingAdd(static_cast<int32_t>(m_host.FrameTime()), RechargePeriod);
     --Game.AttackCount;
     ShowAttackCount();
-    // The helper's hammer perks follow the blow here (HammerSplash).
+    HammerSplash();
     if (Game.AttackCount == 0)
         SetCursorTool(ctNormal);
 }
@@ -254,7 +321,7 @@ void TQorGameRules::UseWand()
     if (type && type->CellCount > 1)
         return;
     FishkaUnderCursor = p;
-    // The magic wand acts here on the screen point (x, y - 5) (UseMagic).
+    UseMagic(x, y - 5);
     FishkaUnderCursor = -1;
     if (Game.MagicCount == 0)
         SetCursorTool(ctNormal);
@@ -318,7 +385,7 @@ void TQorGameRules::TakeFishkaAt(int p)
     Fishkas[p].y = MouseY - hh;
     if (Game.CurLevel == 0 && (Game.TutorialStep < 4 || Game.TutorialStep == 6)) {
         ++Game.TutorialStep;
-        // The tutorial shows its next step here (DoNexttutorialStep).
+        DoNexttutorialStep();
     }
     int farthest = 0;
     FindOpenEnds(farthest);
@@ -376,13 +443,11 @@ void TQorGameRules::PutHeldFishka()
     TFragsOfFishka frags;
     frags.fill(-1);
     if (!CanPutFishka(p, anchor, frags)) {
-        // On levels 0 to 2 the hint "WGame_Hint2" is shown at the mouse here (ShowHintAt).
+        if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
+            ShowHintAt("WGame_Hint2", MouseX, MouseY, -1);
         m_host.PlaySound("Error.ogg");
         if (BlockedFrag != -1) {
-            HighlightPicture = -1;
-            for (size_t k = 0; k < Level.Pictures.size() && HighlightPicture < 0; ++k)
-                if (IntegersContain(BlockedFrag, Level.Pictures[k].Frags))
-                    HighlightPicture = static_cast<int32_t>(k);
+            HighlightPicture = FindPictureAtFrag(BlockedFrag);
             HighlightEndTime = SaturatingAdd(now, HighlightTime);
             m_host.PlaySound("Error.ogg");
         }
@@ -410,34 +475,14 @@ void TQorGameRules::PutHeldFishka()
         Level.FragsBusy.push_back(f);
         Level.FishNum.push_back(type->Cells[c].CellType);
         Level.FishArrInd.push_back(p);
-        TIntegers joining = GetNeighbourLinks(f);
-        if (joining.empty()) {
-            LinkNewBusyEntry(f);
+        bool joined = false;
+        const int link = LinkAndSparkle(f, joined);
+        if (!joined) {
             FindOpenEnds(farthest);
             m = -1;
             continue;
         }
-        m = IntegersMin(joining);
-        IntegersDelete(IntegersIndexOf(joining, m), joining);
-        // The entries that the merge moves into link m.
-        TIntegers moved;
-        for (size_t i = 0; i < Level.Links.size(); ++i)
-            if (IntegersContain(Level.Links[i], joining))
-                moved.push_back(static_cast<int32_t>(i));
-        LinkNewBusyEntry(f);
-        if (m == 1) {
-            int shown = 0;
-            for (int32_t i : moved) {
-                const int q = Level.FishArrInd[i];
-                if (q < 0 || q >= static_cast<int>(Fishkas.size()) || Fishkas[q].FishState == fsGhost ||
-                    IntegersContain(Level.FragsBusy[i], Level.ExemptFrags))
-                    continue;
-                BoardPieceEffect(q, "ConnectLink", "efSparkle");
-                ++shown;
-            }
-            if (shown > 1)
-                m_host.PlaySound("LinkFishka.ogg");
-        }
+        m = link;
         if (FindOpenEnds(farthest)) {
             Level.LevComplete = true;
             ScrollVelocity = 2;
@@ -451,29 +496,11 @@ void TQorGameRules::PutHeldFishka()
 
     const bool refused = IsLinkClosed(m) && GhostIndex(frags[0]) < 0 && !IsBombPending();
     if (refused) {
-        // The pieces of the closed link that can be seen turn red.
-        const int32_t top = Level.CurrentY - BoardTop - 40;
-        const int32_t bottom = Level.CurrentY + BoardViewHeight + 10;
-        TIntegers members, exempt;
-        for (size_t i = 0; i < Level.Links.size(); ++i) {
-            if (Level.Links[i] != m || Level.FishArrInd[i] < 0)
-                continue;
-            TIntegers& list = IntegersContain(Level.FragsBusy[i], Level.ExemptFrags) ? exempt : members;
-            if (!IntegersContain(Level.FishArrInd[i], list))
-                list.push_back(Level.FishArrInd[i]);
-        }
-        for (int32_t q : members)
-            if (!IntegersContain(q, exempt) && Fishkas[q].y > top && Fishkas[q].y < bottom)
-                BoardPieceEffect(q, "ClosedLink", "efColorRed");
+        FlashClosedLink(m);
         m_host.PlaySound("Error.ogg");
-        // On levels 0 to 2 the hint "WGame_Hint1" is shown at the mouse here (ShowHintAt).
-
-        for (size_t i = 0; i < Level.LinksCopy.size() && i < Level.Links.size(); ++i) {
-            Level.Links[i] = Level.LinksCopy[i];
-            const int q = Level.FishArrInd[i];
-            if (q >= 0 && q < static_cast<int>(Fishkas.size()))
-                Fishkas[q].FishLink = Level.Links[i];
-        }
+        if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
+            ShowHintAt("WGame_Hint1", MouseX, MouseY, -1);
+        RestoreLinksFromCopy();
         TakeFishka(p);
         Fishkas[p].FishLink = -1;
         Fishkas[p].FishState = fsHeld;
@@ -508,7 +535,7 @@ void TQorGameRules::PutHeldFishka()
         const int placed = Level.LastPutFishka;
         CheckFishCombinations(placed);
         FishkaUnderCursor = -1;
-        // The bonus elements are checked here, with their sounds (CheckBonusElements).
+        CheckBonusElements(true);
     }
 
     if (FindOpenEnds(farthest)) {
@@ -521,7 +548,7 @@ void TQorGameRules::PutHeldFishka()
     }
     if (Game.CurLevel == 0 && Game.TutorialStep < 5) {
         ++Game.TutorialStep;
-        // The tutorial shows its next step here (DoNexttutorialStep).
+        DoNexttutorialStep();
     }
     SetScrollTarget(farthest);
     m_host.RedrawBackground();

@@ -176,7 +176,7 @@ void TQorGameRules::SaveGame(const std::string& fileName)
 {
     if (Game.ScreenState == ssBetweenLevels)
         SaveLevelStartState();
-    // The game clock pauses here.
+    PauseGameTime();
 
     TQorParser doc;
     TQorXMLTag* root = doc.AddTag(SaveRootName);
@@ -353,8 +353,24 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
 
     // ----- the file is sound: apply it -----
     GamePaused = false;
-    // The game clock pauses here.
+    PauseGameTime();
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
+
+    if (!betweenLevels) {
+        // The level comes first, so that a level file that cannot be read
+        // leaves the game as it was; its links keep their saved numbers.
+        const int32_t before = Game.CurLevel;
+        SetIf(Game.CurLevel, saved.CurLevel);
+        try {
+            LoadLevel("Level" + std::to_string(Game.CurLevel) + ".xml", false);
+        } catch (const QorException&) {
+            Game.CurLevel = before;
+            throw;
+        } catch (const std::exception& e) {
+            Game.CurLevel = before;
+            throw QorException("Could not load the level of the saved game " + fileName + ": " + e.what());
+        }
+    }
 
     SetIf(Game.TotalScore, saved.TotalScore);
     SetIf(Level.LevelScore, saved.LevelScore);
@@ -392,8 +408,6 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         applyHelperPart();
         applyHelperFile();
     } else {
-        // The level file "Level" + CurLevel + ".xml" is loaded here, without
-        // renumbering its links.
         Level.FishkaInOtb = saved.FishkaInOtb;
         FishkaUnderCursor = saved.FishkaUnderCursor;
         applyHelperPart();
@@ -426,16 +440,14 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         // The board scrolls up into place from below the farthest open end.
         int farthest = -1;
         FindOpenEnds(farthest);
-        ScrollTarget = Board.FragUsable(farthest) ? Board.AnchorPoint(farthest).Y - 80 : Level.CurrentY;
-        if (ScrollTarget < 9000)
-            Level.CurrentY = ScrollTarget + 200;
-        ScrollTarget = std::max(ScrollTarget, Level.ScrollMinY + BoardTop);
-        ScrollTarget = std::min(ScrollTarget, Level.ScrollMaxY - BoardViewHeight);
-        ScrollMid = static_cast<int32_t>((int64_t(ScrollTarget) + Level.CurrentY) / 2);
+        if (Board.FragUsable(farthest) && Board.AnchorPoint(farthest).Y - ScrollLead < 9000)
+            Level.CurrentY = Board.AnchorPoint(farthest).Y - ScrollLead + 200;
+        SetScrollTarget(farthest);
 
         applyHelperFile();
         // The bonus points and elements that the loaded board reaches fire
-        // here again, silently.
+        // again, silently; the short effects that this starts end at once.
+        CheckBonusElements(false);
         const int32_t before = SaturatingAdd(now, -1);
         m_host.EndShortScreenEffects(before, SaturatingAdd(now, ShortEffectLife), ShortEffectLife, before);
     }
@@ -443,7 +455,7 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     Game.MagicRechargeTime = SaturatingAdd(now, RechargeDelay);
     Game.AttackRechargeTime = Game.MagicRechargeTime;
     Game.LuckPerkTime = Game.MagicRechargeTime;
-    // The click hints of the game window are hidden here.
+    HideGameHints();
     Game.HoveredSkill = -1;
     return true;
 }

@@ -221,7 +221,7 @@ void TQorGameRules::ScrollStep()
         Level.BoardAlpha = 255;
         if (up && Game.CurLevel == 0 && Game.TutorialStep == 5 && y < 9300) {
             ++Game.TutorialStep;
-            // The tutorial shows its next step here (DoNexttutorialStep).
+            DoNexttutorialStep();
         }
     }
     m_host.RedrawRects().push_back(BoardRect);

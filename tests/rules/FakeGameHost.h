@@ -213,7 +213,6 @@ public:
     }
     void ChangeCursorType(uint8_t tool) override { Calls.push_back("Cursor " + std::to_string(tool)); }
     void RedrawBackground() override { Calls.push_back("RedrawBackground"); }
-    void SaveGame(const std::string& fileName) override { Calls.push_back("SaveGame " + fileName); }
 
     // ----- play: clicks, mouse moves, keys, the tick ----------------------------
     std::vector<std::string> WindowStack;          // shown windows, topmost last

@@ -1,11 +1,15 @@
 #include "SampleBoard.h"
 
+#include "foundation/CUnit.h"
+#include "foundation/Files.h"
 #include "foundation/Random.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
+#include <unistd.h>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -273,8 +277,22 @@ TEST_F(TRulesCombinationsTest, LevelCompletion)
     rules->Game.OfferedSkill = 3;
     rules->Game.CursorTool = ctHammer;
     host.Now = 50000;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qor_autosave_" + std::to_string(getpid()));
+    fs::create_directories(folder / "saves");
+    host.Folder = folder.string();
 
+    rules->Level.LevComplete = true;  // as the callers do
     rules->AfterLEvelComplete();
+    // The autosave is the game's own saved game, between levels.
+    const std::string autosave = (folder / "saves" / "AutoSave.sav").string();
+    ASSERT_TRUE(FileExists(autosave));
+    std::string saved = ReadFileText(autosave);
+    EXPECT_FALSE(IsPlainText(saved));
+    CryptBytes(reinterpret_cast<uint8_t*>(saved.data()), saved.size(), DataFileKey);
+    EXPECT_EQ(saved.rfind("<SaveGameVellomir2 ", 0), 0u);
+    EXPECT_NE(saved.find(" LevComplete=\"true\""), std::string::npos);
+    fs::remove_all(folder);
     EXPECT_TRUE(rules->Steck.empty());
     EXPECT_EQ(rules->Fishkas.size(), 6u);
     EXPECT_EQ(rules->Game.TotalScore, 2150);
@@ -285,7 +303,6 @@ TEST_F(TRulesCombinationsTest, LevelCompletion)
     EXPECT_THAT(host.Calls, Contains("ShowModal WLevelComplete"));
     EXPECT_THAT(host.Calls, Contains("ChangeMusic sorvane.mo3 0 1000 0 5000"));
     EXPECT_THAT(host.Calls, Contains("Cursor 1"));
-    EXPECT_EQ(host.Calls.back(), "SaveGame saves\\AutoSave.sav");
     EXPECT_THAT(EffectNames(), Contains("LevelComplete"));
 
     // The wave starts at the lowest piece, 100 ms per connector step, and is

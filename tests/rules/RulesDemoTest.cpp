@@ -202,9 +202,11 @@ TEST_F(TRulesDemoTest, ALineIsPlayedInTheFirstFrameAtOrAfterItsTime)
     EXPECT_EQ(rules->MouseX, 10);
     EXPECT_EQ(rules->DemoLine, 3);
     EXPECT_TRUE(rules->DemoPlaying);
-    EXPECT_TRUE(host.Calls.empty());
+    // The recorded click went to the click handler.
+    EXPECT_THAT(host.Calls, ElementsAre("InterfaceMouseDown left 0 10,20"));
 
     // The last line ends the demo and goes back to the title screen.
+    host.Calls.clear();
     rules->Game.CursorTool = ctMagicWand;
     PlayUntil(5100);
     EXPECT_EQ(rules->MouseX, 30);

@@ -201,7 +201,10 @@ TEST_F(TRulesInputTest, WindowKeys)
     rules->DemoPlaying = true;
     host.Calls.clear();
     EXPECT_FALSE(Key(VK_ESCAPE));
-    EXPECT_THAT(host.Calls, IsEmpty());
+    EXPECT_FALSE(rules->DemoPlaying);
+    EXPECT_EQ(rules->Game.ScreenState, ssTitle);
+    EXPECT_THAT(host.CallsStartingWith("ExecMethod"), IsEmpty());
+    EXPECT_THAT(host.CallsStartingWith("ShowModal"), IsEmpty());
 }
 
 TEST_F(TRulesInputTest, DebugKeysOnlyInTheDebugMode)

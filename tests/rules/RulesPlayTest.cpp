@@ -21,15 +21,7 @@ public:
         host.PictureSizes["ashes1.png"] = {34, 12};
         host.PictureSizes["quest.png"] = {30, 30};
         rules->Level.QuestFishkaPicture = "quest.png";
-        rules->Level.FishkaWeights.assign(rules->Board.CompFishkaTypes.size(), 0);
-        rules->Level.ScrollMinY = -1000;
-        rules->Level.ScrollMaxY = 4000;
-        rules->ScrollTarget = rules->Level.CurrentY;
-        rules->Game.ScreenState = ssPlaying;
-        rules->Game.CurLevel = 5;
-        rules->Game.TutorialStep = 9;
-        rules->Game.CursorTool = ctNormal;
-        rules->Game.BeltGap = 10;
+        PlayLevel();
         rules->Game.AttackIconRect = Rect(700, 200, 740, 240);
         rules->Game.MagicIconRect = Rect(750, 200, 790, 240);
         rules->Game.GenerateFishRect = Rect(760, 540, 800, 560);
@@ -589,7 +581,11 @@ TEST_F(TRulesPlayTest, ClicksOutsidePlay)
     rules->DemoPlaying = true;
     Click(15, 570);
     EXPECT_EQ(rules->FishkaUnderCursor, -1);
+    EXPECT_FALSE(rules->DemoPlaying);
+    EXPECT_EQ(rules->Game.ScreenState, ssTitle);
     // A click the demo plays back does take.
+    rules->DemoPlaying = true;
+    rules->Game.ScreenState = ssPlaying;
     rules->FormMouseDown(false, TMouseButton::mbLeft, 0, 15, 570);
     EXPECT_EQ(rules->FishkaUnderCursor, p);
     EXPECT_THAT(host.CallsStartingWith("InterfaceMouseDown"),

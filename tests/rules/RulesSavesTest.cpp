@@ -183,7 +183,8 @@ TEST_F(TRulesSavesTest, AGameBetweenLevelsComesBackWithoutItsLevel)
     EXPECT_THAT(other->host.Rects, ElementsAre(Rect(0, 0, 800, 600)));
     EXPECT_THAT(other->host.CallsStartingWith("RedrawBackground"), ElementsAre("RedrawBackground"));
     EXPECT_TRUE(other->host.CallsStartingWith("EndShortEffects").empty());
-    EXPECT_FALSE(loaded.GamePaused);
+    // Loading pauses the game clock afresh.
+    EXPECT_TRUE(loaded.GamePaused);
     EXPECT_EQ(g.MagicRechargeTime, 93000);
     EXPECT_EQ(g.AttackRechargeTime, 93000);
     EXPECT_EQ(g.LuckPerkTime, 93000);

@@ -141,9 +141,12 @@ TEST_F(TRulesTickTest, ArrivingAtTheTargetAdvancesTheTutorial)
     rules->ScrollTarget = 1000;
     rules->ScrollMid = 1000;
     rules->Game.ScrollNextTime = 0;
+    host.Widgets[{"WGame_HFillThisPlace", "Visible"}] = "false";
     Frame();
     EXPECT_EQ(rules->Level.CurrentY, 1000);
     EXPECT_EQ(rules->Game.TutorialStep, 6);
+    // Step 6 shows its hint.
+    EXPECT_EQ(host.GetWidgetProperty("WGame_HFillThisPlace", "Visible"), "true");
 }
 
 TEST_F(TRulesTickTest, ACompletedLevelSweepsBetweenItsEnds)

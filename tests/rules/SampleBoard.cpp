@@ -113,6 +113,19 @@ int TSampleBoardTest::Hold(const std::string& type, int f)
     return rules->FishkaUnderCursor;
 }
 
+void TSampleBoardTest::PlayLevel()
+{
+    rules->Level.FishkaWeights.assign(rules->Board.CompFishkaTypes.size(), 0);
+    rules->Level.ScrollMinY = -1000;
+    rules->Level.ScrollMaxY = 4000;
+    rules->ScrollTarget = rules->Level.CurrentY;
+    rules->Game.ScreenState = ssPlaying;
+    rules->Game.CurLevel = 5;
+    rules->Game.TutorialStep = 9;
+    rules->Game.CursorTool = ctNormal;
+    rules->Game.BeltGap = 10;
+}
+
 void TSampleBoardTest::MeasurePieces()
 {
     for (const TComplexFishkaType& t : rules->Board.CompFishkaTypes)

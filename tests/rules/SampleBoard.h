@@ -44,6 +44,9 @@ public:
     // Names of the screen effects started so far, in order.
     std::vector<std::string> EffectNames() const;
 
+    // A level in play after the tutorial (level 5): no belt weights, the
+    // view at rest within a tall scroll range, the normal cursor.
+    void PlayLevel();
     // Gives every piece type's picture 40 pixels a cell.
     void MeasurePieces();
     // A piece of the named type on the belt at x, standing on the belt's line.
