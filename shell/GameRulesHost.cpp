@@ -219,19 +219,6 @@ void TGameRulesHost::ChangeCursorType(uint8_t tool) { E.ChangeCursorType(tool); 
 // The level background is drawn with the display's refresh.
 void TGameRulesHost::RedrawBackground() { E.RefreshBackground(); }
 
-void TGameRulesHost::SaveGame(const std::string& fileName)
-{
-    try {
-        const std::string path = E.GameFolder + MapPath(fileName);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        E.Rules->SaveGame(path);
-    } catch (const std::exception& e) {
-        // A QorException has logged itself; the game goes on without the save.
-        if (!dynamic_cast<const QorException*>(&e))
-            E.WriteLog("Could not save the game to " + fileName + ": " + e.what());
-    }
-}
-
 void TGameRulesHost::InterfaceMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     E.InterfaceEngine->MouseDown(button, shift, x, y);

@@ -58,7 +58,6 @@ public:
                                int32_t hue, int32_t lightness, int32_t saturation) override;
     void ChangeCursorType(uint8_t tool) override;
     void RedrawBackground() override;
-    void SaveGame(const std::string& fileName) override;
 
     void InterfaceMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void InterfaceMouseMove(TShiftState shift, int32_t x, int32_t y) override;

@@ -243,23 +243,6 @@ TEST_F(GameRulesHostServicesTest, HueChangedDrawLeavesThePictureAsItWas)
     EXPECT_EQ(E().SurfEngine.Surfaces.size(), 5u) << "no scratch picture is left";
 }
 
-TEST_F(GameRulesHostServicesTest, AutoSaveGoesIntoTheSavesFolder)
-{
-    E().Game().TotalScore = 77;
-    Host().SaveGame("saves\\AutoSave.sav");
-    ASSERT_TRUE(fs::exists(dir / "saves" / "AutoSave.sav"));
-    EXPECT_GT(fs::file_size(dir / "saves" / "AutoSave.sav"), 0u);
-
-    // A save that cannot be written is logged; the game goes on.
-    fs::remove_all(dir / "saves");
-    WriteFile("saves", "a file in the way");
-    EXPECT_NO_THROW(Host().SaveGame("saves\\AutoSave.sav"));
-    EXPECT_EQ(ReadFile("saves"), "a file in the way");
-    const std::vector<std::string> log = LogTexts();
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("AutoSave.sav"), std::string::npos) << log.back();
-}
-
 TEST_F(GameRulesHostServicesTest, HandlersRunByName)
 {
     int runs = 0;
