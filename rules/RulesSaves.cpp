@@ -445,5 +445,7 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     Game.LuckPerkTime = Game.MagicRechargeTime;
     // The click hints of the game window are hidden here.
     Game.HoveredSkill = -1;
+    // After a loaded game the ghost hint is not shown any more.
+    GhostHintPending = false;
     return true;
 }
