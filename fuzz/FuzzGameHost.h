@@ -113,4 +113,13 @@ public:
     void DeletePicture(const std::string&) override {}
     bool IsPermanentPicture(const std::string&) override { return false; }
     void LevelLoadingProgress(int32_t) override {}
+    // ----- field drawing --------------------------------------------------------
+    void DrawPictureAlpha(const std::string&, const std::string&, int32_t, int32_t, uint8_t,
+                          const std::optional<TRect>&, int32_t, uint8_t) override
+    {
+    }
+    void DrawPictureClipped(const std::string&, const std::string&, int32_t, int32_t, uint8_t,
+                            const TRect&) override
+    {
+    }
 };

@@ -208,4 +208,16 @@ public:
     virtual bool IsPermanentPicture(const std::string& name) = 0;
     // Shows how far a level's pictures are loaded, 0..100.
     virtual void LevelLoadingProgress(int32_t percent) = 0;
+    // ----- field drawing --------------------------------------------------------
+    // Alpha draw of a loaded picture, or of its rectangle source (edges
+    // included), its top-left corner at (x, y) of a surface, with the overall
+    // opacity alpha; a tint level above 0 tints it toward tintColor. Nothing
+    // for a picture that is not loaded.
+    virtual void DrawPictureAlpha(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                  uint8_t alpha, const std::optional<TRect>& source, int32_t tintColor,
+                                  uint8_t tintLevel) = 0;
+    // The whole picture at (x, y) with the opacity alpha, cut to clip (edges
+    // included).
+    virtual void DrawPictureClipped(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                    uint8_t alpha, const TRect& clip) = 0;
 };

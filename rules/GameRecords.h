@@ -247,6 +247,7 @@ struct TGame {
     TSkillBytes SkillColors{};
     TSkillBytes PrevSkillLevels{};
     uint8_t CursorTool = 0;
+    uint8_t PrevCursorTool = 0;  // the tool before the last change
     bool BoardRedrawPending = false;
     int32_t MagicPromptType = -1;
     int32_t MagicPromptFrag = -1;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The position a piece takes when put: board coordinates of its anchor.
@@ -382,6 +383,42 @@ public:
     // Whether a connector of the point's piece reaches a frag of the main link.
     bool BonusPointReached(const TBonusPoint& point) const;
 
+    // ----- drawing of the game field -------------------------------------
+    // The board view on the screen: rows 5 to 489 for pieces and ghosts, to
+    // 490 for the lights and marks; the level pictures are cut to BoardRect.
+    static constexpr int32_t BoardViewTop = 5;
+    static constexpr int32_t PieceViewBottom = 489;
+    static constexpr int32_t MarkViewBottom = 490;
+
+    // The mouse position of the previous frame; the frame loop keeps it.
+    int32_t PrevMouseX = 0;
+    int32_t PrevMouseY = 0;
+    // The ghost hint is still to be shown in this run of the program.
+    bool GhostHintPending = true;
+
+    // Draws the static picture of the screen state into "Background" and
+    // queues the whole screen.
+    void DrawBackground();
+    // The shown level pictures into a surface, deepest first, cut to the board.
+    void DrawPictures(const std::string& surface);
+    // The layers of a frame, each into the surface being composed.
+    void DrawFishkas(const std::string& surface);
+    void DrawGhostFishkas(const std::string& surface);
+    void DrawOpenEnds(const std::string& surface);
+    void DrawPlacementMarks(const std::string& surface);
+    void DrawPictureFrags(const std::string& surface);
+    // The piece sliding through the drop section; one that has left it is
+    // deleted and, outside the no-lose mode, the drop section locks. Failures
+    // raise QorException "Exception error in TQorGameEngine.DrawFishkaInOtboynic!".
+    void DrawFishkaInOtboynic(const std::string& surface);
+    void DrawWeaponIcons(const std::string& surface);
+    // The first stamp of the combination now sought, drawn small beside the
+    // board: each cell's small picture and its top-left corner.
+    std::vector<std::pair<std::string, TPoint>> SmallStampPictures() const;
+    // The small picture of a piece type: "s" + its picture name without the
+    // last six characters + ".png".
+    static std::string SmallFishkaPicture(const std::string& image);
+
 private:
     void WriteLog(const std::string& text) { m_host.WriteLog(text); }
     // ----- play --------------------------------------------------------------
@@ -444,6 +481,32 @@ private:
     TPoint SteckPictureSize(int p);
     // Queues the screen area of piece p's picture for redrawing.
     void AddPieceRect(int p);
+    // ----- drawing of the game field -------------------------------------
+    // The first stamp of the combination now sought; nullptr none.
+    const TOneStamp* SoughtStamp() const;
+    // Draws a picture whose top lies at screen row top, cut to the rows
+    // first..last; false when nothing of it lies there. drawn gets the
+    // screen rectangle drawn and whole whether no row was cut; alpha < 0
+    // takes 255 for a whole picture and BoardAlpha for a cut one. size
+    // gives the picture's size when another picture's size is to be used.
+    struct TCutDraw {
+        bool Drawn = false;
+        bool Whole = false;
+        bool CutBelow = false;
+        TRect Screen;
+    };
+    TCutDraw DrawCutToRows(const std::string& surface, const std::string& picture, int32_t x, int32_t top,
+                           int32_t first, int32_t last, int32_t alpha, int32_t tintColor, uint8_t tintLevel,
+                           const std::string& sizeOf = std::string());
+    // The same for a picture whose top lies at view y sy of the board.
+    TCutDraw DrawBoardClipped(const std::string& surface, const std::string& picture, int32_t x, int32_t sy,
+                              int32_t bottom, int32_t alpha, int32_t tintColor, uint8_t tintLevel,
+                              const std::string& sizeOf = std::string());
+    // Whether a picture of height h at board y lies in the view.
+    bool InBoardView(int32_t y, int32_t h) const;
+    // The type of piece i when it is in that state, not held, its picture
+    // loaded and in the view; nullptr otherwise. h gets the picture's height.
+    const TComplexFishkaType* ShownBoardPiece(int i, int32_t state, int32_t& h);
 
     // ----- level file and level set-up ------------------------------------
     void BuildLevel(TLevelFile& file, const std::string& fileName, std::vector<std::string>& previousPictures,

@@ -101,6 +101,8 @@ std::string TQorGameRules::MagicRewardPicture() const
 void TQorGameRules::SetCursorTool(uint8_t tool)
 {
     m_host.ChangeCursorType(tool);
+    if (tool != Game.CursorTool)
+        Game.PrevCursorTool = Game.CursorTool;
     Game.CursorTool = tool;
 }
 

@@ -11,21 +11,9 @@ namespace {
 const char* const ClickHints[] = {"WGame_HLeftClick", "WGame_HLeftClickToPut", "WGame_HRightClickToRotateAndPut",
                                   "WGame_HFillThisPlace"};
 
-// Introduction pictures of a combination: 16 pixels for every 40 board pixels.
-constexpr int32_t CombinationCell = 40;
-constexpr int32_t CombinationGrid = 16;
-const TPoint CombinationCentre = {770, 130};
-
 int32_t WidgetInt(IQorGameHost& host, const std::string& widget, const std::string& property)
 {
     return TextToInt(host.GetWidgetProperty(widget, property));
-}
-
-// The small picture of a piece type shown in the introduction: "s" + its
-// picture name without the last six characters + ".png".
-std::string SmallPicture(const std::string& image)
-{
-    return "s" + image.substr(0, image.size() > 6 ? image.size() - 6 : 0) + ".png";
 }
 
 } // namespace
@@ -85,33 +73,14 @@ void TQorGameRules::StartLevel(int n)
         sparkle.Y = SkillPoints[skill].Y;
         m_host.CreateQorEffect(sparkle);
     } else if (n == 4) {
-        // The first stamp of the combination now sought, drawn small beside the board.
-        const int k = Level.CurrentCombination;
-        const int index = k >= 0 && k < static_cast<int>(Level.FishCombinationInd.size())
-                              ? Level.FishCombinationInd[k]
-                              : -1;
-        if (index >= 0 && index < static_cast<int>(Game.FishCombinations.size()) &&
-            !Game.FishCombinations[index].Stamps.empty()) {
-            const TOneStamp& stamp = Game.FishCombinations[index].Stamps.front();
-            int32_t maxX = 0, maxY = 0;
-            for (size_t i = 0; i < stamp.Fishkas.size(); ++i) {
-                const int32_t gx = stamp.Fishkas[i].x / CombinationCell * CombinationGrid;
-                const int32_t gy = stamp.Fishkas[i].y / CombinationCell * CombinationGrid;
-                maxX = i == 0 ? gx : std::max(maxX, gx);
-                maxY = i == 0 ? gy : std::max(maxY, gy);
-            }
-            sparkle.Name = "SparkleFishComb";
-            for (const TFishkaInStamp& cell : stamp.Fishkas) {
-                const TComplexFishkaType* type = Board.FishkaType(cell.type);
-                if (!type)
-                    continue;
-                sparkle.Picture = SmallPicture(type->Image);
-                sparkle.X = cell.x / CombinationCell * CombinationGrid + CombinationCentre.X -
-                            (maxX + CombinationGrid) / 2 + 8;
-                sparkle.Y = cell.y / CombinationCell * CombinationGrid + CombinationCentre.Y -
-                            (maxY + CombinationGrid) / 2 + 8;
-                m_host.CreateQorEffect(sparkle);
-            }
+        // The first stamp of the combination now sought, sparkling where the
+        // background shows it small beside the board.
+        sparkle.Name = "SparkleFishComb";
+        for (const auto& [picture, at] : SmallStampPictures()) {
+            sparkle.Picture = picture;
+            sparkle.X = at.X + 8;
+            sparkle.Y = at.Y + 8;
+            m_host.CreateQorEffect(sparkle);
         }
     }
 

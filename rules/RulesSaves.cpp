@@ -457,5 +457,7 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     Game.LuckPerkTime = Game.MagicRechargeTime;
     HideGameHints();
     Game.HoveredSkill = -1;
+    // After a loaded game the ghost hint is not shown any more.
+    GhostHintPending = false;
     return true;
 }

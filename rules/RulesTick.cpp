@@ -192,7 +192,7 @@ void TQorGameRules::ScrollStep()
             ScrollVelocity = -SweepVelocity;
         y += ScrollVelocity;
         QueueScreen(BoardRect);
-        // The level pictures are drawn again into "Background" here (DrawPictures).
+        DrawPictures("Background");
         return;
     }
     if (ScrollTarget == y)
@@ -225,7 +225,7 @@ void TQorGameRules::ScrollStep()
         }
     }
     m_host.RedrawRects().push_back(BoardRect);
-    // The level pictures are drawn again into "Background" here (DrawPictures).
+    DrawPictures("Background");
     UpdateBossVisibility();
 }
 

@@ -334,6 +334,25 @@ public:
         return std::find(PermanentPictures.begin(), PermanentPictures.end(), name) != PermanentPictures.end();
     }
     void LevelLoadingProgress(int32_t percent) override { Progress.push_back(percent); }
+    // ----- field drawing --------------------------------------------------------
+    void DrawPictureAlpha(const std::string& surface, const std::string& picture, int32_t x, int32_t y, uint8_t alpha,
+                          const std::optional<TRect>& source, int32_t tintColor, uint8_t tintLevel) override
+    {
+        Calls.push_back("DrawAlpha " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
+                        " a" + std::to_string(alpha) +
+                        (source ? " from " + std::to_string(source->Left) + "," + std::to_string(source->Top) + "," +
+                                      std::to_string(source->Right) + "," + std::to_string(source->Bottom)
+                                : "") +
+                        (tintLevel ? " tint " + std::to_string(tintColor) + "/" + std::to_string(tintLevel) : ""));
+    }
+    void DrawPictureClipped(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                            uint8_t alpha, const TRect& clip) override
+    {
+        Calls.push_back("DrawClipped " + surface + " " + picture + " " + std::to_string(x) + "," + std::to_string(y) +
+                        " a" + std::to_string(alpha) + " clip " + std::to_string(clip.Left) + "," +
+                        std::to_string(clip.Top) + "," + std::to_string(clip.Right) + "," +
+                        std::to_string(clip.Bottom));
+    }
 
     // Calls that begin with the text, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

@@ -1,4 +1,5 @@
 #include "SampleBoard.h"
+#include "SurfaceGameHost.h"
 
 #include "tests/graphics/GoldenImage.h"
 #include "tools/BeltData.h"
@@ -535,88 +536,11 @@ TEST_F(TRulesBeltTest, DrawingTheBelt)
                             "Draw MemoryBufer ashes1.png 180,545"));
 }
 
-namespace {
-
-// The rules' pictures drawn for real, into the surfaces of a surface engine.
-class TSurfaceGameHost : public TFakeGameHost {
-public:
-    explicit TSurfaceGameHost(TSurfEngine& engine) : Engine(engine) {}
-
-    bool GetPictureSize(const std::string& name, int32_t& width, int32_t& height) override
-    {
-        const TSurface* s = Engine.Find(name);
-        width = s ? s->Width : 0;
-        height = s ? s->Height : 0;
-        return s != nullptr;
-    }
-    void DrawPicture(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
-                     int32_t tintColor, uint8_t tintLevel) override
-    {
-        Engine.DrawWithAlphaChannel(picture, surface, x, y, 255, nullptr, static_cast<uint32_t>(tintColor), tintLevel);
-    }
-    void DrawPictureRect(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
-                         const TRect& source, int32_t tintColor, uint8_t tintLevel) override
-    {
-        Engine.DrawWithAlphaChannel(picture, surface, x, y, 255, &source, static_cast<uint32_t>(tintColor),
-                                    tintLevel);
-    }
-
-    TSurfEngine& Engine;
-};
-
-// Adds a picture to the engine as the archive would: with its own alpha
-// plane, or one of 255.
-void AddPicture(TSurfEngine& engine, const std::string& name, const TPngImage& image)
-{
-    ASSERT_TRUE(engine.CreateEmptySurface(name, image.Width, image.Height));
-    engine.CreateAlphaPlane(name, 255);
-    TSurface& s = *engine.Find(name);
-    for (int32_t y = 0; y < image.Height; ++y)
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint8_t* c = image.Row(y) + x * 3;
-            TRect px{x, y, x + 1, y + 1};
-            s.Surface->Fill(RgbToPixel(engine.Layout, c[0], c[1], c[2]), &px);
-            if (!image.Alpha.empty())
-                s.Alpha[size_t(y) * image.Width + x] = image.Alpha[size_t(y) * image.Width + x];
-        }
-}
-
-// A piece picture: a rounded tile of one colour, shaded toward its bottom.
-TPngImage Tile(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b)
-{
-    TPngImage image;
-    image.Width = w;
-    image.Height = h;
-    image.ColorType = PngRgbAlpha;
-    image.Rgb.resize(size_t(w) * h * 3);
-    image.Alpha.resize(size_t(w) * h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* c = image.Row(y) + x * 3;
-            const int shade = 255 - y * 96 / h;
-            c[0] = uint8_t(r * shade / 255);
-            c[1] = uint8_t(g * shade / 255);
-            c[2] = uint8_t(b * shade / 255);
-            const int dx = std::min(x, w - 1 - x), dy = std::min(y, h - 1 - y);
-            const bool corner = dx < 4 && dy < 4 && (4 - dx) * (4 - dx) + (4 - dy) * (4 - dy) > 16;
-            image.Alpha[size_t(y) * w + x] = corner ? 0 : dx == 0 || dy == 0 ? 128 : 255;
-        }
-    return image;
-}
-
-} // namespace
-
 TEST_F(TRulesBeltTest, TheDrawnBeltMatchesItsGoldenPicture)
 {
-    THeadlessPlatform platform;
-    std::string error;
-    ASSERT_TRUE(platform.ApplyWindowStyle(TWindowStyle{}, error));
-    platform.SetDesktopDepth(32);
-    ASSERT_TRUE(platform.InitDisplay({false, 800, 600, 32}, error)) << error;
-    TSurfEngine engine;
-    engine.Create(&platform, platform.Primary(), 800, 600);
-    ASSERT_TRUE(engine.CreateEmptySurface("MemoryBufer", 800, 600));
-    engine.FillSurface("MemoryBufer", 0x30);
+    TGoldenScreen screen;
+    ASSERT_NO_FATAL_FAILURE(screen.Open());
+    TSurfEngine& engine = screen.Engine;
     for (const std::string& name : SampleBeltFiles())
         AddPicture(engine, name, MakeBeltPicture(name));
     AddPicture(engine, rules->Board.CompFishkaTypes[Type("1")].Image, Tile(40, 40, 230, 80, 60));

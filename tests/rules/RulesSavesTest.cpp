@@ -445,3 +445,14 @@ TEST_F(TRulesSavesTest, AFailedWriteKeepsTheOldFile)
     EXPECT_THROW(rules->SaveGame(folder + "\\none\\x.sav"), QorException);
     EXPECT_FALSE(fs::exists(folder + "/none"));
 }
+
+TEST_F(TRulesSavesTest, ALoadedGameNeverShowsTheGhostHint)
+{
+    BetweenLevelsGame();
+    const std::string path = SavePath("Hint");
+    rules->SaveGame(path);
+    auto other = Restarted();
+    EXPECT_TRUE(other->rules->GhostHintPending);
+    ASSERT_TRUE(other->rules->LoadGame(path));
+    EXPECT_FALSE(other->rules->GhostHintPending);
+}

@@ -344,3 +344,33 @@ TEST_F(TRulesTickTest, BurningEndsInAshes)
     rules->TickEffectsTimer(host.Now);
     EXPECT_THAT(host.Calls, Contains("UpdateTitleEffect 100000"));
 }
+
+TEST_F(TRulesTickTest, EveryScrollStepRedrawsTheLevelPicturesIntoTheBackground)
+{
+    TLevelPicture picture;
+    picture.Images = {"rock.png"};
+    picture.Visible = true;
+    picture.x = 100;
+    picture.y = 1100;
+    host.PictureSizes["rock.png"] = {20, 20};
+    rules->Level.Pictures.push_back(picture);
+    rules->Level.BoardAlpha = 255;
+    rules->Level.CurrentY = 1001;
+    rules->ScrollTarget = 1000;
+    rules->ScrollMid = 1000;
+    rules->Game.ScrollNextTime = 0;
+    Frame(30);
+    ASSERT_EQ(rules->Level.CurrentY, 1000);
+    EXPECT_THAT(host.CallsStartingWith("DrawClipped"),
+                ElementsAre("DrawClipped Background rock.png 105,345 a255 clip 5,5,605,490"));
+
+    // The completed level's sweep too.
+    host.Calls.clear();
+    rules->Level.LevComplete = true;
+    rules->Level.ScrollMinY = 0;
+    rules->Level.ScrollMaxY = 2000;
+    rules->ScrollVelocity = 2;
+    Frame(30);
+    EXPECT_THAT(host.CallsStartingWith("DrawClipped"),
+                ElementsAre("DrawClipped Background rock.png 105,343 a255 clip 5,5,605,490"));
+}
