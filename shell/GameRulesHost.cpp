@@ -192,6 +192,23 @@ void TGameRulesHost::DrawPictureRect(const std::string& surface, const std::stri
                                       tintLevel);
 }
 
+void TGameRulesHost::DrawPictureAlpha(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                      uint8_t alpha, const std::optional<TRect>& source, int32_t tintColor,
+                                      uint8_t tintLevel)
+{
+    E.SurfEngine.DrawWithAlphaChannel(picture, surface, x, y, alpha, source ? &*source : nullptr,
+                                      static_cast<uint32_t>(tintColor), tintLevel);
+}
+
+void TGameRulesHost::DrawPictureClipped(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                                        uint8_t alpha, const TRect& clip)
+{
+    int32_t width = 0, height = 0;
+    if (!GetPictureSize(picture, width, height))
+        return;
+    E.DrawPictureClipped(picture, surface, nullptr, 0, 0, alpha, clip, height, width, y, x);
+}
+
 void TGameRulesHost::DrawParticleEffect(TQorParticleEffect& effect, const std::string& surface, int32_t x, int32_t y,
                                         TRect& box, const std::optional<TRect>& clip)
 {

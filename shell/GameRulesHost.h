@@ -58,6 +58,10 @@ public:
                                int32_t hue, int32_t lightness, int32_t saturation) override;
     void ChangeCursorType(uint8_t tool) override;
     void RedrawBackground() override;
+    void DrawPictureAlpha(const std::string& surface, const std::string& picture, int32_t x, int32_t y, uint8_t alpha,
+                          const std::optional<TRect>& source, int32_t tintColor, uint8_t tintLevel) override;
+    void DrawPictureClipped(const std::string& surface, const std::string& picture, int32_t x, int32_t y,
+                            uint8_t alpha, const TRect& clip) override;
 
     void InterfaceMouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void InterfaceMouseMove(TShiftState shift, int32_t x, int32_t y) override;
