@@ -81,8 +81,8 @@ void TQorGameEngine::PublishWindowHandlers()
         {"WBetweenLevel_BPlayGame_MouseUp", &TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp},
         {"WBetweenLevel_BChangeHelper_MouseUp", &TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp},
     };
-    for (const auto& [name, method] : handlers)
-        PublishMethod(name, [this, method] { (this->*method)(); });
+    for (const auto& handler : handlers)
+        PublishMethod(handler.first, [this, method = handler.second] { (this->*method)(); });
     for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
         PublishMethod("WBetweenLevel_B" + TQorGameRules::SkillName(skill) + "Color_MouseUp",
                       [this, skill] { AdvanceSkillColor(skill); });
