@@ -1,6 +1,7 @@
 // The belt: which piece comes next, how the belt carries its pieces to the
 // left on the game clock, and how it is drawn.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 // Clip of the belt pieces' particle effects, edges included.
 const TRect SteckEffectClip = {5, 5, 795, 595};
-// While the mouse is over this part of the screen the board, not the belt,
-// decides which piece is hovered.
-const TRect BoardMouseArea = {10, 0, 595, 500};
 // Changed areas of the moving textures: the belt and the drop section.
 const TRect SteckStripArea = {5, 587, 795, 595};
 const TRect DropStripArea = {610, 485, 795, 500};

@@ -1,6 +1,7 @@
 // Bosses: level pictures that sparkle for points while they are in view and
 // now and then strike at the belt, the drop section, the score or the board.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
@@ -11,9 +12,6 @@
 #include <optional>
 
 namespace {
-
-const TRect BoardClip = {5, 5, 605, 490};
-const TRect ScreenClip = {0, 0, 799, 599};
 
 enum TBossAction : int {
     baFog = 0,
@@ -159,7 +157,7 @@ private:
     {
         TEffectRequest e;
         e.Prototype = "efShot1";
-        e.Clip = ScreenClip;
+        e.Clip = WholeScreenInside;
         const std::string a = "(" + std::to_string(from.X) + "," + std::to_string(from.Y) + ")";
         const std::string b = "(" + std::to_string(to.X) + "," + std::to_string(to.Y) + ")";
         const std::string script = "Set Linear; Set Timing 0.5; Path " + a + " " + b + "; Ending Stop" +
@@ -242,7 +240,7 @@ private:
         e.X = centre.X;
         e.Y = centre.Y;
         e.StartTime = now + 300;
-        e.Clip = ScreenClip;
+        e.Clip = WholeScreenInside;
         host.CreateQorEffect(e);
         if (!piece.SmoulderEffect) {
             TPieceEffectRequest smoulder;
@@ -344,7 +342,7 @@ void TQorGameRules::TickBosses()
         sparkle.Picture = boss.Image;
         sparkle.X = boss.CentreX + 5;
         sparkle.Y = boss.CentreY;
-        sparkle.Clip = BoardClip;
+        sparkle.Clip = BoardRect;
         sparkle.Scrollable = true;
         if (boss.NextSparkle < now) {
             m_host.PlaySound(boss.SparkleSound);
@@ -361,7 +359,7 @@ void TQorGameRules::TickBosses()
             text.Color = 0x64FFFF;
             text.X = boss.CentreX + 5;
             text.Y = boss.CentreY - Level.CurrentY + BoardTop;
-            text.Clip = ScreenClip;
+            text.Clip = WholeScreenInside;
             m_host.CreateQorEffect(text);
         }
         if (boss.NextAction < now && boss.Prob != -1) {

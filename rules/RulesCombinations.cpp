@@ -1,6 +1,7 @@
 // Scores of pieces, the rewards of bonus pieces and combinations, the
 // level-start snapshot and the end of a completed level.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const TRect BoardClip = {5, 5, 605, 490};
 constexpr int32_t RewardTextColor = 0x64FFFF;
 
 // The "Bonus" effect at the mouse: a text such as "+50", or a reward picture.
@@ -240,7 +240,7 @@ void TQorGameRules::CheckFishCombinations(int p)
         e.Picture = type->Image;
         e.X = Fishkas[q].x + w / 2;
         e.Y = Fishkas[q].y + 5 + h / 2;
-        e.Clip = BoardClip;
+        e.Clip = BoardRect;
         e.Scrollable = true;
         m_host.CreateQorEffect(e);
         e.Name = "Stars";

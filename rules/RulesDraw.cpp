@@ -3,6 +3,7 @@
 // open-end lights and their arrows, the marks that guide the held piece, the
 // piece in the drop section and the weapon icons).
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
@@ -20,9 +21,6 @@ constexpr uint8_t HoverTint = 200;
 constexpr uint8_t IconHoverTint = 128;
 constexpr int32_t WaveFlashTime = 300;
 constexpr int32_t WaveRepeat = 1000;
-
-const TRect WholeScreen = {0, 0, 800, 600};
-const TRect PictureClip = {5, 5, 605, 490};
 
 // The drop section: its picture's centre and its right end.
 const TPoint DropPictureCentre = {730, 464};
@@ -227,7 +225,7 @@ void TQorGameRules::DrawPictures(const std::string& surface)
         }
         y = std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2);
         m_host.DrawPictureClipped(surface, image, SaturatingAdd(picture.x, 5), static_cast<int32_t>(y), alpha,
-                                  PictureClip);
+                                  BoardRect);
     }
 }
 

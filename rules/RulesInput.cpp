@@ -2,6 +2,7 @@
 // piece and the between-level skill preview follow it too; keys take belt
 // pieces, open the menu, and in the debug mode test the game.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
@@ -9,12 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-const TRect WholeScreen = {0, 0, 800, 600};
-const TRect BoardRect = {5, 5, 605, 490};
-// While the mouse is over this part of the screen the board, not the belt,
-// decides which piece is hovered.
-const TRect BoardMouseArea = {10, 0, 595, 500};
 
 constexpr int32_t OfferedColor = 0xFFFFFF;
 constexpr int32_t PlainColor = 0x7DFFFF;

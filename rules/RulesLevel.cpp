@@ -1,5 +1,6 @@
 // The level file and the set-up of a level from it.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 #include "rules/LevelFile.h"
 
 #include "foundation/CUnit.h"
@@ -12,8 +13,6 @@
 #include <numbers>
 
 namespace {
-
-const TRect LevelEffectClip = {5, 5, 605, 490};
 
 // Index of a name in a list whose look-ups ignore letter case; -1 none.
 int IndexOfName(const std::vector<std::string>& list, const std::string& name)
@@ -277,7 +276,7 @@ void TQorGameRules::StartLevelEffect(const TLevelFileEffect& effect, const std::
     request.X = effect.X;
     request.Y = effect.Y;
     request.StartTime = now;
-    request.Clip = LevelEffectClip;
+    request.Clip = BoardRect;
     request.Scrollable = effect.Scrollable;
     request.Start = effect.Visible;
     request.RepeatPeriod = effect.Period;

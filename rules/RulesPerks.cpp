@@ -1,6 +1,7 @@
 // The magic wand, which makes the one-cell piece that exactly fills a frag,
 // and the helpers' perks that follow a hammer blow.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/QorException.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const TRect BoardClip = {5, 5, 605, 490};
 constexpr int32_t MagicRechargePeriod = 60000;
 
 bool ValidPiece(const TQorGameRules& rules, int p)
@@ -247,7 +247,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
 void TQorGameRules::HammerSplash()
 {
     const TPoint mouse = Point(MouseX, MouseY);
-    const bool onBoard = PointInRect(BoardClip, mouse);
+    const bool onBoard = PointInRect(BoardRect, mouse);
     const int level = Game.SkillLevels[skAttack];
 
     if (Game.Helper == 2) {

@@ -2,6 +2,7 @@
 // it on the board, dropping it, returning it to the belt, the hammer, the
 // wand, the tools and turning the held piece.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
@@ -12,12 +13,8 @@
 
 namespace {
 
-const TRect WholeScreen = {0, 0, 800, 600};
-const TRect WholeScreenInside = {0, 0, 799, 599};
-const TRect BoardClip = {5, 5, 605, 490};
 // A click here means the board: a little wider with a piece on the mouse.
 const TRect BoardAreaHeld = {0, 0, 600, 500};
-const TRect BoardAreaFree = {10, 0, 595, 500};
 const TRect DropArea = {600, 400, 800, 500};
 const TRect SteckArea = {5, 500, 755, 600};
 
@@ -76,7 +73,7 @@ void TQorGameRules::BoardPieceEffect(int p, const std::string& name, const std::
     e.Picture = type->Image;
     e.X = centre.X;
     e.Y = centre.Y;
-    e.Clip = BoardClip;
+    e.Clip = BoardRect;
     e.Scrollable = true;
     m_host.CreateQorEffect(e);
 }
@@ -235,7 +232,7 @@ void TQorGameRules::ClickLeft()
     }
 
     const int32_t boardY = MouseY + Level.CurrentY - BoardTop;
-    if (PointInRect(BoardAreaFree, mouse)) {
+    if (PointInRect(BoardMouseArea, mouse)) {
         if (Game.CursorTool == ctMagicWand) {
             UseWand();
         } else if (Game.CursorTool == ctHammer) {

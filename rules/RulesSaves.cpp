@@ -4,6 +4,7 @@
 // A saved game is read and checked whole before anything of the running game
 // changes, so that a bad file leaves the game as it was.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/CUnit.h"
 #include "foundation/Files.h"
@@ -32,7 +33,6 @@ constexpr int32_t RechargeDelay = 3000;
 // Screen effects shorter than this that the load's silent firing started end
 // at once.
 constexpr int32_t ShortEffectLife = 10000;
-const TRect WholeScreen = {0, 0, 800, 600};
 
 // " 1 2 3": every number preceded by one blank.
 std::string ListText(const TIntegers& list)

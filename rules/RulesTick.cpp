@@ -3,6 +3,7 @@
 // scrolls, bosses act, a jammed belt loses the level, weapons recharge. The
 // game clock pauses; its timers are shifted by the pause when play resumes.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 
@@ -10,10 +11,6 @@
 #include <cmath>
 
 namespace {
-
-const TRect WholeScreen = {0, 0, 800, 600};
-const TRect WholeScreenInside = {0, 0, 799, 599};
-const TRect BoardRect = {5, 5, 605, 490};
 
 constexpr int32_t DropBaseLine = 488;
 constexpr int32_t NormalSteckSpeed = 30;

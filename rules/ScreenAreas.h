@@ -1,0 +1,14 @@
+#pragma once
+// Areas of the 800 x 600 screen that the rules redraw, clip to and test the
+// mouse against.
+#include "foundation/SFunctions.h"
+
+// The whole screen, as the changed list takes it, and with its last column
+// and row inside (edges included).
+inline constexpr TRect WholeScreen = {0, 0, 800, 600};
+inline constexpr TRect WholeScreenInside = {0, 0, 799, 599};
+// The board's view; effects and pictures of the board are cut to it.
+inline constexpr TRect BoardRect = {5, 5, 605, 490};
+// While the mouse is over this part of the screen the board, not the belt,
+// decides which piece is hovered.
+inline constexpr TRect BoardMouseArea = {10, 0, 595, 500};
