@@ -4,6 +4,7 @@
 
 #include "graphics/Codecs.h"
 #include "graphics/PNGMorf.h"
+#include "rules/GameRules.h"
 
 #include <algorithm>
 #include <mutex>
@@ -575,4 +576,63 @@ TEST(FormatFloatGeneral, WritesLikeTheGeneralFormat)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloatGeneral(c.value, c.precision, c.digits), c.text) << c.value;
+}
+
+namespace {
+
+// Pixels of a surface's rectangle that are not black.
+int LitPixels(TQorGameEngine& engine, const std::string& surface, const TRect& r)
+{
+    int lit = 0;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            if (engine.SurfEngine.Find(surface)->Surface->Pixel(x, y) != 0)
+                ++lit;
+    return lit;
+}
+
+} // namespace
+
+TEST_F(GameStartup, TitleFrameDrawsTheTitleWindowsTextAndButton)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    // The quit button's picture and the title's text reach the screen surface.
+    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{320, 400, 420, 430}), 100);
+    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{0, 200, 800, 240}), 50);
+    // The pointer is the normal one from the start.
+    EXPECT_NE(E().CursorEffect, nullptr);
+}
+
+TEST_F(GameStartup, ClickOnTheTitleQuitButtonClosesTheWindow)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = 340, .Y = 410});
+    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
+    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
+    Dispatch();
+    EXPECT_TRUE(E().Closed);
+}
+
+TEST_F(GameStartup, MouseMovesReachTheRulesAndBecomeTheFramesPreviousPosition)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = 100, .Y = 120});
+    Dispatch();
+    EXPECT_EQ(E().Rules->MouseX, 100);
+    EXPECT_EQ(E().Rules->MouseY, 120);
+    Frame();
+    EXPECT_EQ(E().Rules->PrevMouseX, 100);
+    EXPECT_EQ(E().Rules->PrevMouseY, 120);
+    EXPECT_EQ(E().PrevMouseX, 100);
+    // A click elsewhere on the title does not close it.
+    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = 100, .Y = 120});
+    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = 100, .Y = 120});
+    Dispatch();
+    EXPECT_FALSE(E().Closed);
 }
