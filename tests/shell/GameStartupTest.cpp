@@ -636,3 +636,61 @@ TEST_F(GameStartup, MouseMovesReachTheRulesAndBecomeTheFramesPreviousPosition)
     Dispatch();
     EXPECT_FALSE(E().Closed);
 }
+
+TEST_F(GameStartup, SaveButtonCaptionComesBackWhenItsTimeIsOver)
+{
+    UseInstalledCopy();
+    AddToArchive({{"Vellomir2.li", "<QorInterface>" + Window("WTitle") + Window("WGame") +
+                                       Widget("TQorLabel", "WGame", "WGame_BSave", {{"Caption", "Saved"}}) +
+                                       "</QorInterface>"}});
+    E().FormCreate();
+    E().FormActivate();
+    ASSERT_TRUE(E().GameStarted);
+    E().SavedCaption = "Save";
+    E().SaveCaptionEnd = 5000;
+    E().TickTimer(4000);
+    EXPECT_EQ(E().GetWidgetProperty("WGame_BSave", "Caption"), "Saved");
+    EXPECT_EQ(E().SaveCaptionEnd, 5000);
+    E().TickTimer(5001);
+    EXPECT_EQ(E().GetWidgetProperty("WGame_BSave", "Caption"), "Save");
+    EXPECT_EQ(E().SaveCaptionEnd, -1);
+}
+
+TEST_F(GameStartup, DeactivationOpensTheGameMenuInPlayAndPausesTheClockOtherwise)
+{
+    UseInstalledCopy();
+    AddToArchive({{"Vellomir2.li", "<QorInterface>" + Window("WTitle") + Window("WGame") + Window("WGameMenu") +
+                                       "</QorInterface>"}});
+    E().FormCreate();
+    E().FormActivate();
+    ASSERT_TRUE(E().GameStarted);
+
+    E().AppDeactivate();
+    EXPECT_TRUE(E().Rules->GamePaused);
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+
+    E().Rules->GamePaused = false;
+    E().AppActivate();
+    E().Game().ScreenState = ssPlaying;
+    E().AppDeactivate();
+    EXPECT_EQ(E().Game().ScreenState, ssFrozen);
+    EXPECT_TRUE(E().Rules->GamePaused);
+    ASSERT_FALSE(ShownWindows().empty());
+    EXPECT_EQ(ShownWindows().back(), "WGameMenu");
+}
+
+TEST_F(GameStartup, FrozenGameFrameDrawsTheScreenEffects)
+{
+    StartGame();
+    Dispatch();
+    E().Game().ScreenState = ssFrozen;
+    E().SurfEngine.FillSurface("Background", 0);
+    Frame();
+    EXPECT_EQ(LitPixels(E(), "MemoryBufer", TRect{350, 250, 450, 350}), 0);
+    E().CreateQorEffect("Test", E().FindEffectPrototype("efSparkle"), 400, 300, -1, "", false, nullptr, false, true,
+                        0);
+    platform.AdvanceTicks(100);
+    E().UpdateScreenEffects(platform.GetTickCount());
+    Frame();
+    EXPECT_GT(LitPixels(E(), "MemoryBufer", TRect{300, 200, 500, 400}), 0);
+}
