@@ -320,8 +320,6 @@ public:
     int32_t PrevMouseX = 0;
     int32_t PrevMouseY = 0;
     std::string DebugText;
-    // The pointer effect's last drawn box.
-    TRect CursorEffectBox;
 
     // ----- widget helpers (GameEngine.cpp) ----------------------------------------------
     // Sets a widget property through the interface engine; a missing widget

@@ -135,11 +135,12 @@ void TQorGameEngine::TickTimer(uint32_t now)
 
 void TQorGameEngine::AddCursorRect()
 {
-    const TRect& box = CursorEffectBox;
-    const int32_t w = box.Right - box.Left;
-    const int32_t h = box.Bottom - box.Top;
     const int32_t mx = Rules->MouseX;
     const int32_t my = Rules->MouseY;
+    // A pointer not drawn yet has an empty box at the mouse.
+    const TRect box = PointerBox.Left == NeverDrawnBox.Left ? TRect{mx, my, mx, my} : PointerBox;
+    const int32_t w = box.Right - box.Left;
+    const int32_t h = box.Bottom - box.Top;
     TRect r{std::min(mx, box.Left), std::min(my, box.Top), std::max(mx + w, box.Right), std::max(my + h, box.Bottom)};
     if (const std::string* picture = HeldPicture(); picture && SurfEngine.IndexOf(*picture) >= 0) {
         int32_t pw = 0, ph = 0;

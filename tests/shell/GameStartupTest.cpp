@@ -694,3 +694,24 @@ TEST_F(GameStartup, FrozenGameFrameDrawsTheScreenEffects)
     Frame();
     EXPECT_GT(LitPixels(E(), "MemoryBufer", TRect{300, 200, 500, 400}), 0);
 }
+
+TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
+{
+    StartGame();
+    Dispatch();
+    E().RedrawRects.clear();
+    // Never drawn: only the mouse point.
+    E().Rules->MouseX = 50;
+    E().Rules->MouseY = 60;
+    E().AddCursorRect();
+    ASSERT_EQ(E().RedrawRects.size(), 1u);
+    EXPECT_EQ(E().RedrawRects[0], (TRect{50, 60, 50, 60}));
+
+    E().RedrawRects.clear();
+    E().PointerBox = TRect{10, 20, 40, 60};
+    E().Rules->MouseX = 100;
+    E().Rules->MouseY = 5;
+    E().AddCursorRect();
+    ASSERT_EQ(E().RedrawRects.size(), 1u);
+    EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 130, 60}));
+}
