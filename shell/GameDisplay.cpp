@@ -54,7 +54,7 @@ void TQorGameEngine::ApplyScreenMode()
 void TQorGameEngine::ChangewindowMode()
 {
     try {
-        // The game clock is paused by the rules object before the switch.
+        Rules->PauseGameTime();
         FullScreenMode = 1 - FullScreenMode;
         SaveOptions();
         RecreateDisplay();

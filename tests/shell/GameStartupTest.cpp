@@ -440,8 +440,11 @@ TEST_F(GameStartup, SwitchingModesRebuildsTheDisplayAndEveryPicture)
     StartGame();
     Dispatch();
     ASSERT_FALSE(platform.IsFullScreen());
+    ASSERT_FALSE(E().Rules->GamePaused);
     E().ChangewindowMode();
     EXPECT_TRUE(platform.IsFullScreen());
+    // The game clock stands still over the switch.
+    EXPECT_TRUE(E().Rules->GamePaused);
     EXPECT_TRUE(platform.WindowStyle().FullScreen);
     EXPECT_NE(platform.BackBuffer(), nullptr);
     EXPECT_EQ(E().FullScreenMode, 1);
