@@ -718,3 +718,23 @@ TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
     ASSERT_EQ(E().RedrawRects.size(), 1u);
     EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 130, 60}));
 }
+
+TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheLevelIsComplete)
+{
+    StartGame();
+    Dispatch();
+    TGame& game = E().Game();
+    game.ScreenState = ssPlaying;
+    game.SteckJammed = true;
+    game.JamGrace = 1000;
+    game.JamStart = static_cast<int32_t>(E().FrameTime) - 500;
+    const TRect gauge{784, 500, 795, 595};
+    E().RedrawRects.clear();
+    E().DrawFrame();
+    EXPECT_NE(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
+
+    E().Rules->Level.LevComplete = true;
+    E().RedrawRects.clear();
+    E().DrawFrame();
+    EXPECT_EQ(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
+}
