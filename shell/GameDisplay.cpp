@@ -3,6 +3,8 @@
 // runs, and showing the composed picture outside the frame loop.
 #include "shell/GameEngine.h"
 
+#include "rules/GameRules.h"
+
 namespace {
 
 // The picture's own rectangle, right and bottom exclusive.
@@ -52,7 +54,7 @@ void TQorGameEngine::ApplyScreenMode()
 void TQorGameEngine::ChangewindowMode()
 {
     try {
-        // The game clock is paused by the rules object before the switch.
+        Rules->PauseGameTime();
         FullScreenMode = 1 - FullScreenMode;
         SaveOptions();
         RecreateDisplay();
@@ -105,7 +107,21 @@ void TQorGameEngine::RecreateDisplay()
 
 void TQorGameEngine::RefreshBackground()
 {
-    // The level background is drawn by the game field's code.
+    if (!SurfEngine.Find("Background"))
+        return;
+    Rules->DrawBackground();
+    // A game frozen under a window shows its playing background.
+    TGame& game = Game();
+    if (game.ScreenState != ssFrozen)
+        return;
+    game.ScreenState = ssPlaying;
+    try {
+        Rules->DrawBackground();
+    } catch (...) {
+        game.ScreenState = ssFrozen;
+        throw;
+    }
+    game.ScreenState = ssFrozen;
 }
 
 void TQorGameEngine::FlipMemorySurface()

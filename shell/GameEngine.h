@@ -295,6 +295,14 @@ public:
     void TickTimer(uint32_t now);
     void DrawFrame();
     void AddCursorRect();
+    // The game field's layers under the windows (playing: also the
+    // highlight, the belt, the drop section, the wand's preview and the
+    // belt-jam gauge) and the screen effects, into "MemoryBufer".
+    void DrawFieldLayers(bool playing);
+    // The held piece over the windows: its particle effect or its picture.
+    void DrawHeldFishka();
+    // The picture of the held piece's type; null when none is held.
+    const std::string* HeldPicture() const;
     // Runs the message loop until the window closes.
     void Run();
     // Handles one event of the platform as the window does.
@@ -312,8 +320,6 @@ public:
     int32_t PrevMouseX = 0;
     int32_t PrevMouseY = 0;
     std::string DebugText;
-    // The pointer effect's last drawn box.
-    TRect CursorEffectBox;
 
     // ----- widget helpers (GameEngine.cpp) ----------------------------------------------
     // Sets a widget property through the interface engine; a missing widget

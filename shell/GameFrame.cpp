@@ -6,6 +6,9 @@
 // WM_RESUME_LOOP, whose arrival redraws and presents the whole screen and
 // installs the idle hook; a deactivation removes it.
 #include "shell/GameEngine.h"
+#include "shell/GameRulesHost.h"
+
+#include "rules/GameRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +66,8 @@ void TQorGameEngine::AppIdle(bool& done)
     FrameTime = Platform.GetTickCount();
     if (!Platform.HasDisplay())
         return;
-    // A playing demo's due lines are replayed by the rules object here.
+    if (Rules->DemoPlaying)
+        Rules->PlayGameDemo();
     TickTimer(FrameTime);
     if (!SurfEngine.Find("MemorySurface"))
         return;
@@ -90,8 +94,10 @@ void TQorGameEngine::AppIdle(bool& done)
                                                : "Exception error in QorGameEngine.AppIdle! Fullscreen mode off.");
     }
 
-    PrevMouseX = MouseX;
-    PrevMouseY = MouseY;
+    MouseX = Rules->MouseX;
+    MouseY = Rules->MouseY;
+    PrevMouseX = Rules->PrevMouseX = MouseX;
+    PrevMouseY = Rules->PrevMouseY = MouseY;
     UpdateRects.clear();
     RedrawRects.clear();
 
@@ -111,13 +117,17 @@ void TQorGameEngine::AppIdle(bool& done)
 void TQorGameEngine::TickTimer(uint32_t now)
 {
     try {
-        // The screen effects are advanced, restarted or removed by the
-        // pointer effect's code first.
+        Rules->TickEffectsTimer(now);
         TickSounds(now);
-        // The save button's caption is put back by the game window's handlers.
+        if (SaveCaptionEnd > 0 && static_cast<int32_t>(now - static_cast<uint32_t>(SaveCaptionEnd)) > 0) {
+            SaveCaptionEnd = -1;
+            SetWidgetProperty("WGame_BSave", "Caption", SavedCaption);
+        }
         InterfaceEngine->UpdateTimers();
-        // In play the rules object resumes a paused game clock and runs its
-        // game-play tick.
+        if (Game().ScreenState == ssPlaying) {
+            Rules->ResumeGameTime();
+            Rules->TickGamePlayTimer(now);
+        }
     } catch (const std::exception&) {
         throw QorException("Exception error in TQorGameEngine.TickTimer!");
     }
@@ -125,13 +135,25 @@ void TQorGameEngine::TickTimer(uint32_t now)
 
 void TQorGameEngine::AddCursorRect()
 {
-    const TRect& box = CursorEffectBox;
+    const int32_t mx = Rules->MouseX;
+    const int32_t my = Rules->MouseY;
+    // A pointer not drawn yet has an empty box at the mouse.
+    const TRect box = PointerBox.Left == NeverDrawnBox.Left ? TRect{mx, my, mx, my} : PointerBox;
     const int32_t w = box.Right - box.Left;
     const int32_t h = box.Bottom - box.Top;
-    TRect r{std::min(MouseX, box.Left), std::min(MouseY, box.Top), std::max(MouseX + w, box.Right),
-            std::max(MouseY + h, box.Bottom)};
-    // The held piece's box around both mouse positions joins with the rules
-    // object.
+    TRect r{std::min(mx, box.Left), std::min(my, box.Top), std::max(mx + w, box.Right), std::max(my + h, box.Bottom)};
+    if (const std::string* picture = HeldPicture(); picture && SurfEngine.IndexOf(*picture) >= 0) {
+        int32_t pw = 0, ph = 0;
+        GetPictureSize(pw, ph, *picture);
+        const int32_t hw = pw / 2 + 1;
+        const int32_t hh = ph / 2 + 1;
+        for (const TPoint at : {TPoint{mx, my}, TPoint{Rules->PrevMouseX, Rules->PrevMouseY}}) {
+            r.Left = std::min(r.Left, at.X - hw);
+            r.Top = std::min(r.Top, at.Y - hh);
+            r.Right = std::max(r.Right, at.X + hw);
+            r.Bottom = std::max(r.Bottom, at.Y + hh);
+        }
+    }
     RedrawRects.push_back(r);
 }
 
@@ -147,10 +169,7 @@ void TQorGameEngine::DrawFrame()
     AddCursorRect();
     if (field) {
         SurfEngine.DrawSurface("Background", "MemoryBufer", 0, 0);
-        // The game field's layers (pieces, belt, ghost pieces, open-end
-        // marks, weapon icons, in play also the highlight, the wand's preview
-        // and the belt-jam gauge) and the screen effects are drawn here by
-        // the game field's code.
+        DrawFieldLayers(state == ssPlaying);
     }
     InterfaceEngine->GetChangedRects(RedrawRects);
     if (field) {
@@ -175,8 +194,8 @@ void TQorGameEngine::DrawFrame()
             UpdateRects.push_back(TRect{200, 100, 450, 450});
     }
     if (state == ssPlaying) {
-        // The held piece and the placement marks are drawn over the windows
-        // by the game field's code.
+        DrawHeldFishka();
+        Rules->DrawPlacementMarks("MemoryBufer");
         DebugText = "RedrawRectsCount: " + std::to_string(RedrawRects.size());
     }
 
@@ -188,8 +207,91 @@ void TQorGameEngine::DrawFrame()
         TRect source = r;
         SurfEngine.DrawSurface("MemoryBufer", "MemorySurface", r.Left, r.Top, &source);
     }
-    // The pointer effect is drawn on "MemorySurface" here by its own code.
+    DrawCursorEffect("MemorySurface");
     ++FrameCount;
+}
+
+const std::string* TQorGameEngine::HeldPicture() const
+{
+    const int held = Rules->FishkaUnderCursor;
+    if (held < 0 || held >= static_cast<int>(Rules->Fishkas.size()))
+        return nullptr;
+    const TComplexFishkaType* type = Rules->Board.FishkaType(Rules->Fishkas[static_cast<size_t>(held)].FishType);
+    return type ? &type->Image : nullptr;
+}
+
+void TQorGameEngine::DrawFieldLayers(bool playing)
+{
+    const std::string dest = "MemoryBufer";
+    TQorGameRules& rules = *Rules;
+    TGame& game = rules.Game;
+    if (playing && (rules.HighlightPicture != -1 || rules.BlockedFrag != -1)) {
+        if (static_cast<int32_t>(FrameTime) < rules.HighlightEndTime) {
+            rules.DrawPictureFrags(dest);
+        } else if (rules.HighlightEndTime > 0) {
+            RedrawRects.push_back(BoardRect);
+            rules.HighlightEndTime = -1;
+        }
+    }
+    rules.DrawFishkas(dest);
+    if (playing) {
+        rules.DrawSteck(dest);
+        rules.DrawFishkaInOtboynic(dest);
+    }
+    rules.DrawGhostFishkas(dest);
+    rules.DrawOpenEnds(dest);
+    rules.DrawWeaponIcons(dest);
+
+    if (playing && game.MagicPromptType != -1 && game.MagicPromptFrag != -1) {
+        // The wand's preview: the one-cell piece it would make, in white.
+        const TComplexFishkaType* type = rules.Board.FishkaType(game.MagicPromptType);
+        int32_t w = 0, h = 0;
+        if (type && SurfEngine.IndexOf(type->Image) >= 0) {
+            GetPictureSize(w, h, type->Image);
+            const TPoint vertex = rules.Board.FirstVertex(game.MagicPromptFrag);
+            int32_t y = vertex.Y - rules.Level.CurrentY + rules.BoardTop;
+            TRect source{0, 0, w - 1, h - 1};
+            if (y < 0) {
+                source.Top = -y;
+                y = 0;
+            }
+            if (h + y - 1 > 485)
+                y = 486 - h;
+            RulesHost->DrawPictureAlpha(dest, type->Image, vertex.X, y + 5, 100, source, 0xFFFFFF, 1);
+        }
+    }
+
+    DrawQorScreenEffects(dest);
+
+    if (playing && game.SteckJammed && !rules.Level.LevComplete && game.JamGrace > 0) {
+        const int64_t elapsed = static_cast<int64_t>(static_cast<int32_t>(FrameTime)) - game.JamStart;
+        const int64_t pips = std::llround(static_cast<double>(elapsed) * 11 / game.JamGrace);
+        for (int64_t i = 0; i < pips; ++i)
+            RulesHost->DrawPictureAlpha(dest, "ProgressOTT.png", 784, static_cast<int32_t>(578 - 8 * i), 255,
+                                        std::nullopt, 0, 0);
+        RedrawRects.push_back(TRect{784, 500, 795, 595});
+    }
+}
+
+void TQorGameEngine::DrawHeldFishka()
+{
+    const int held = Rules->FishkaUnderCursor;
+    const std::string* picture = HeldPicture();
+    if (!picture)
+        return;
+    TFishka& piece = Rules->Fishkas[static_cast<size_t>(held)];
+    TQorParticleEffect* effect = piece.BonusFishka && piece.BonusEffect ? piece.BonusEffect.get()
+                                 : piece.SmoulderEffect                 ? piece.SmoulderEffect.get()
+                                                                        : nullptr;
+    if (effect) {
+        int32_t w = 0, h = 0;
+        GetPictureSize(w, h, *picture);
+        DrawParticleEffect(*effect, "MemoryBufer", piece.x + w / 2, piece.y + h / 2, piece.EffectBox, nullptr);
+        if (!RedrawRects.empty())
+            UpdateRects.push_back(RedrawRects.back());
+        return;
+    }
+    RulesHost->DrawPictureAlpha("MemoryBufer", *picture, piece.x, piece.y, 255, std::nullopt, 0, 0);
 }
 
 void TQorGameEngine::AppMessage(const TPlatformEvent& msg, bool& handled)
@@ -232,10 +334,14 @@ void TQorGameEngine::AppDeactivate()
 {
     ApplicationActive = false;
     IdleHookInstalled = false;
-    // A playing demo is stopped by the rules object. During play the game
-    // menu opens as its button does; otherwise the rules' game clock pauses.
-    if (Game().ScreenState == ssPlaying)
+    if (Rules->DemoPlaying)
+        Rules->StopGameDemo();
+    if (Game().ScreenState == ssPlaying) {
+        WGame_BMenu_MouseUp();
         InterfaceEngine->ShowModal("WGameMenu");
+    } else {
+        Rules->PauseGameTime();
+    }
     Audio.Pause();
     Platform.ShowSystemCursor(true);
 }
@@ -280,9 +386,35 @@ void TQorGameEngine::DispatchEvent(const TPlatformEvent& event)
     case TEventKind::Close:
         Close();
         break;
-    default:
-        // Mouse, wheel and key events go to the window's input handlers.
+    case TEventKind::MouseDown:
+        Rules->FormMouseDown(true, event.Button, event.Shift, event.X, event.Y);
         break;
+    case TEventKind::MouseMove:
+        Rules->FormMouseMove(event.Shift, event.X, event.Y);
+        break;
+    case TEventKind::KeyDown: {
+        uint16_t key = event.Key;
+        Rules->FormKeyDown(key, event.Shift);
+        break;
+    }
+    case TEventKind::MouseUp:
+        FormMouseUp(event.Button, event.Shift, event.X, event.Y);
+        break;
+    case TEventKind::KeyPress: {
+        char16_t key = event.Char;
+        FormKeyPress(key);
+        break;
+    }
+    case TEventKind::KeyUp: {
+        uint16_t key = event.Key;
+        FormKeyUp(key, event.Shift);
+        break;
+    }
+    case TEventKind::MouseWheel: {
+        bool handled = false;
+        FormMouseWheel(event.Shift, event.WheelDelta, TPoint{event.X, event.Y}, handled);
+        break;
+    }
     }
 }
 

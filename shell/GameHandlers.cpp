@@ -424,7 +424,7 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
         InterfaceEngine->HideModalList();
         InterfaceEngine->ShowModal("WGame");
         rules->Level.BoardAlpha = 255;
-        // The level background is drawn again here.
+        RefreshBackground();
         game.FullRedrawTime = static_cast<int32_t>(FrameTime) + 100;
     }
     // The ghost hint may show again here.
@@ -435,7 +435,8 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
 void TQorGameEngine::WExitToMainMenu_BOk_MouseUp()
 {
     Game().ScreenState = ssTitle;
-    // The background is drawn again and every "ClickHereEffect" screen effect ends here.
+    RefreshBackground();
+    DeleteScreenEffects("ClickHereEffect");
 }
 
 void TQorGameEngine::WQuit_BCancel_MouseUp()
@@ -467,7 +468,7 @@ void TQorGameEngine::WGame_BHelp_MouseUp()
 void TQorGameEngine::WGameMenu_BResume_MouseUp()
 {
     Game().ScreenState = ssPlaying;
-    // The level background is drawn again here.
+    RefreshBackground();
     RedrawAll();
 }
 
@@ -510,11 +511,14 @@ void TQorGameEngine::WType_BOK_MouseUp()
 {
     TGame& game = Game();
     game.ScreenState = ssPlaying;
-    // The level background is drawn again here.
+    RefreshBackground();
     game.FullRedrawTime = static_cast<int32_t>(FrameTime) + 100;
     game.BoardFadeStart = static_cast<int32_t>(FrameTime);
-    // The board fades in until BoardFadeStart + 1000; the screen effects
-    // "SparkleAttack", "SparkleMagic" and up to nine "SparkleFishComb" end here.
+    // The board fades in until BoardFadeStart + 1000.
+    DeletePartEffectByName("SparkleAttack");
+    DeletePartEffectByName("SparkleMagic");
+    for (int i = 0; i < 9; ++i)
+        DeletePartEffectByName("SparkleFishComb");
 }
 
 // ----- game over, level complete and the between-level window --------------------------
@@ -530,14 +534,15 @@ void TQorGameEngine::WGameOver_BOk_MouseUp()
         game.PreviewSkill = -1;
         if (Rules.get())
             Rules.get()->MakeBLLabels();
-        // The level background is drawn again here.
+        RefreshBackground();
         InterfaceEngine->HideModalList();
         InterfaceEngine->ShowModal("WBetweenLevel");
         SetWidgetProperty("WBetweenLevel_LScoreCount", "Caption", std::to_string(game.TotalScore));
     } else {
         ReturnToTitle();
     }
-    // The mouse pointer becomes the normal one here.
+    ChangeCursorType(ctNormal);
+    game.CursorTool = ctNormal;
     ChangeMusic(BetweenLevelMusic, 1000, 1000, 0, 0);
 }
 
@@ -556,7 +561,8 @@ void TQorGameEngine::WLevelComplete_BOk_MouseUp()
         InterfaceEngine->ShowModal("WGameComplete");
         return;
     }
-    // Every screen effect ends here.
+    while (!PartEffects.empty())
+        DeletePartEffect(0);
     TIntegers weights;
     for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
         const int level = game.SkillLevels[skill];

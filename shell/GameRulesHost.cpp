@@ -397,6 +397,4 @@ bool TGameRulesHost::IsPermanentPicture(const std::string& name)
     return std::find(PermanentPictures.begin(), PermanentPictures.end(), name) != PermanentPictures.end();
 }
 
-// The loading window's bar follows a level's loading with the start-up's
-// progress display; until then nothing is shown.
-void TGameRulesHost::LevelLoadingProgress(int32_t) {}
+void TGameRulesHost::LevelLoadingProgress(int32_t percent) { E.LevelLoadingProgress(percent); }

@@ -8,6 +8,7 @@
 #include "shell/GameEngine.h"
 
 #include "foundation/Files.h"
+#include "rules/GameRules.h"
 #include "foundation/Random.h"
 #include "graphics/CPUInfo.h"
 #include "graphics/PNGMorf.h"
@@ -110,8 +111,9 @@ void TQorGameEngine::FormCreate()
 
     LoadMusicFromFolder(Audio, *FileFolder, MusicList);
 
-    // The engines were made with the window; the window's drawing services
-    // become their IQorGraphic together with the drawing code.
+    // The window draws for the interface and font engines.
+    InterfaceEngine->Graphic = this;
+    FontEngine->Graphic = this;
 
     for (const char* font : {"QorUnicode.xml", "Artistik.xml", "ArtistikDigits.xml"})
         FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font));
@@ -257,10 +259,19 @@ void TQorGameEngine::RunGame()
         LoadGameEffects();
         for (const char* shader : {"Shader.png", "ShaderSwirl.png", "ShaderBig.png"})
             SurfEngine.LoadShaderFromFolder(*FileFolder, shader);
-        // The normal pointer is chosen with the pointer effect.
+        ChangeCursorType(ctNormal);
+        Game().CursorTool = ctNormal;
 
-        // The rules' constants and the board geometry are set up with the
-        // rules object.
+        Rules->BoardTop = 245;
+        Rules->BoardViewHeight = 240;
+        Rules->ScrollMinStep = -10;
+        Rules->ScrollMaxStep = 10;
+        Game().ScrollStepPeriod = 30;
+        Rules->Level.SteckSpeed = 30;
+        Game().AttackCount = 10;
+        Game().MagicCount = 10;
+        Rules->GamePaused = false;
+        Rules->LoadBoardGeometry("Squares");
 
         QueueSound("SeaShore.ogg", static_cast<int32_t>(FrameTime), true, SeaShorePeriod, 0, 0);
     } catch (const std::exception&) {
@@ -422,7 +433,13 @@ void TQorGameEngine::FormDestroy()
     IdleHookInstalled = false;
     HooksInstalled = false;
     Platform.KeepScreenSaverAway(false);
-    // The level is cleared by the rules object.
+    if (Rules) {
+        try {
+            Rules->ClearLevel();
+        } catch (const std::exception&) {
+            // Logged where it was raised; the shut-down goes on.
+        }
+    }
 
     SurfEngine.ReleaseSurfaces();
     SurfEngine.Surfaces.clear();
@@ -432,7 +449,8 @@ void TQorGameEngine::FormDestroy()
     FileFolder.reset();
     ResourceList.reset();
 
-    // The running screen effects go with the pointer effect's code.
+    PartEffects.clear();
+    CursorEffect.reset();
 
     StopAllMusic(Audio, MusicList, true);
     for (int i = 0; i < static_cast<int>(MusicList.size()); ++i)

@@ -31,6 +31,8 @@ protected:
         rules->Game.Helper = 2;
         rules->Game.SkillLevels.fill(1);
         rules->Game.PrevSkillLevels.fill(1);
+        // Start-up leaves the normal pointer in the hand.
+        rules->Game.CursorTool = ctNormal;
         LoadInterface(Interface());
     }
 
@@ -730,3 +732,28 @@ TEST_F(GameHandlersTest, TheWheelTurnsTheHeldPieceDuringPlay)
 }
 
 } // namespace
+
+TEST_F(GameHandlersTest, LeavingScreensEndTheirScreenEffects)
+{
+    auto add = [this](const std::string& name) {
+        E().PartEffects.push_back(TPartEffect{});
+        E().PartEffects.back().Name = name;
+    };
+    // Exit to the main menu ends only the click prompts.
+    for (const char* name : {"ClickHereEffect", "Other", "ClickHereEffect"})
+        add(name);
+    Exec("WExitToMainMenu_BOk_MouseUp");
+    ASSERT_EQ(E().PartEffects.size(), 1u);
+    EXPECT_EQ(E().PartEffects[0].Name, "Other");
+
+    // The level intro's OK ends the sparkles of the intro, nine of the combination's at most.
+    E().PartEffects.clear();
+    for (const char* name : {"SparkleAttack", "Keep", "SparkleMagic"})
+        add(name);
+    for (int i = 0; i < 10; ++i)
+        add("SparkleFishComb");
+    Exec("WType_BOK_MouseUp");
+    ASSERT_EQ(E().PartEffects.size(), 2u);
+    EXPECT_EQ(E().PartEffects[0].Name, "Keep");
+    EXPECT_EQ(E().PartEffects[1].Name, "SparkleFishComb");
+}

@@ -4,6 +4,7 @@
 
 #include "graphics/Codecs.h"
 #include "graphics/PNGMorf.h"
+#include "rules/GameRules.h"
 
 #include <algorithm>
 #include <mutex>
@@ -439,8 +440,11 @@ TEST_F(GameStartup, SwitchingModesRebuildsTheDisplayAndEveryPicture)
     StartGame();
     Dispatch();
     ASSERT_FALSE(platform.IsFullScreen());
+    ASSERT_FALSE(E().Rules->GamePaused);
     E().ChangewindowMode();
     EXPECT_TRUE(platform.IsFullScreen());
+    // The game clock stands still over the switch.
+    EXPECT_TRUE(E().Rules->GamePaused);
     EXPECT_TRUE(platform.WindowStyle().FullScreen);
     EXPECT_NE(platform.BackBuffer(), nullptr);
     EXPECT_EQ(E().FullScreenMode, 1);
@@ -575,4 +579,162 @@ TEST(FormatFloatGeneral, WritesLikeTheGeneralFormat)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloatGeneral(c.value, c.precision, c.digits), c.text) << c.value;
+}
+
+namespace {
+
+// Pixels of a surface's rectangle that are not black.
+int LitPixels(TQorGameEngine& engine, const std::string& surface, const TRect& r)
+{
+    int lit = 0;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x)
+            if (engine.SurfEngine.Find(surface)->Surface->Pixel(x, y) != 0)
+                ++lit;
+    return lit;
+}
+
+} // namespace
+
+TEST_F(GameStartup, TitleFrameDrawsTheTitleWindowsTextAndButton)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    // The quit button's picture and the title's text reach the screen surface.
+    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{320, 400, 420, 430}), 100);
+    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{0, 200, 800, 240}), 50);
+    // The pointer is the normal one from the start.
+    EXPECT_NE(E().CursorEffect, nullptr);
+}
+
+TEST_F(GameStartup, ClickOnTheTitleQuitButtonClosesTheWindow)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = 340, .Y = 410});
+    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
+    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
+    Dispatch();
+    EXPECT_TRUE(E().Closed);
+}
+
+TEST_F(GameStartup, MouseMovesReachTheRulesAndBecomeTheFramesPreviousPosition)
+{
+    StartGame();
+    Dispatch();
+    Frame();
+    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = 100, .Y = 120});
+    Dispatch();
+    EXPECT_EQ(E().Rules->MouseX, 100);
+    EXPECT_EQ(E().Rules->MouseY, 120);
+    Frame();
+    EXPECT_EQ(E().Rules->PrevMouseX, 100);
+    EXPECT_EQ(E().Rules->PrevMouseY, 120);
+    EXPECT_EQ(E().PrevMouseX, 100);
+    // A click elsewhere on the title does not close it.
+    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = 100, .Y = 120});
+    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = 100, .Y = 120});
+    Dispatch();
+    EXPECT_FALSE(E().Closed);
+}
+
+TEST_F(GameStartup, SaveButtonCaptionComesBackWhenItsTimeIsOver)
+{
+    UseInstalledCopy();
+    AddToArchive({{"Vellomir2.li", "<QorInterface>" + Window("WTitle") + Window("WGame") +
+                                       Widget("TQorLabel", "WGame", "WGame_BSave", {{"Caption", "Saved"}}) +
+                                       "</QorInterface>"}});
+    E().FormCreate();
+    E().FormActivate();
+    ASSERT_TRUE(E().GameStarted);
+    E().SavedCaption = "Save";
+    E().SaveCaptionEnd = 5000;
+    E().TickTimer(4000);
+    EXPECT_EQ(E().GetWidgetProperty("WGame_BSave", "Caption"), "Saved");
+    EXPECT_EQ(E().SaveCaptionEnd, 5000);
+    E().TickTimer(5001);
+    EXPECT_EQ(E().GetWidgetProperty("WGame_BSave", "Caption"), "Save");
+    EXPECT_EQ(E().SaveCaptionEnd, -1);
+}
+
+TEST_F(GameStartup, DeactivationOpensTheGameMenuInPlayAndPausesTheClockOtherwise)
+{
+    UseInstalledCopy();
+    AddToArchive({{"Vellomir2.li", "<QorInterface>" + Window("WTitle") + Window("WGame") + Window("WGameMenu") +
+                                       "</QorInterface>"}});
+    E().FormCreate();
+    E().FormActivate();
+    ASSERT_TRUE(E().GameStarted);
+
+    E().AppDeactivate();
+    EXPECT_TRUE(E().Rules->GamePaused);
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+
+    E().Rules->GamePaused = false;
+    E().AppActivate();
+    E().Game().ScreenState = ssPlaying;
+    E().AppDeactivate();
+    EXPECT_EQ(E().Game().ScreenState, ssFrozen);
+    EXPECT_TRUE(E().Rules->GamePaused);
+    ASSERT_FALSE(ShownWindows().empty());
+    EXPECT_EQ(ShownWindows().back(), "WGameMenu");
+}
+
+TEST_F(GameStartup, FrozenGameFrameDrawsTheScreenEffects)
+{
+    StartGame();
+    Dispatch();
+    E().Game().ScreenState = ssFrozen;
+    E().SurfEngine.FillSurface("Background", 0);
+    Frame();
+    EXPECT_EQ(LitPixels(E(), "MemoryBufer", TRect{350, 250, 450, 350}), 0);
+    E().CreateQorEffect("Test", E().FindEffectPrototype("efSparkle"), 400, 300, -1, "", false, nullptr, false, true,
+                        0);
+    platform.AdvanceTicks(100);
+    E().UpdateScreenEffects(platform.GetTickCount());
+    Frame();
+    EXPECT_GT(LitPixels(E(), "MemoryBufer", TRect{300, 200, 500, 400}), 0);
+}
+
+TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
+{
+    StartGame();
+    Dispatch();
+    E().RedrawRects.clear();
+    // Never drawn: only the mouse point.
+    E().Rules->MouseX = 50;
+    E().Rules->MouseY = 60;
+    E().AddCursorRect();
+    ASSERT_EQ(E().RedrawRects.size(), 1u);
+    EXPECT_EQ(E().RedrawRects[0], (TRect{50, 60, 50, 60}));
+
+    E().RedrawRects.clear();
+    E().PointerBox = TRect{10, 20, 40, 60};
+    E().Rules->MouseX = 100;
+    E().Rules->MouseY = 5;
+    E().AddCursorRect();
+    ASSERT_EQ(E().RedrawRects.size(), 1u);
+    EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 130, 60}));
+}
+
+TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheLevelIsComplete)
+{
+    StartGame();
+    Dispatch();
+    TGame& game = E().Game();
+    game.ScreenState = ssPlaying;
+    game.SteckJammed = true;
+    game.JamGrace = 1000;
+    game.JamStart = static_cast<int32_t>(E().FrameTime) - 500;
+    const TRect gauge{784, 500, 795, 595};
+    E().RedrawRects.clear();
+    E().DrawFrame();
+    EXPECT_NE(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
+
+    E().Rules->Level.LevComplete = true;
+    E().RedrawRects.clear();
+    E().DrawFrame();
+    EXPECT_EQ(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
 }
