@@ -6,6 +6,7 @@
 #include "graphics/PNGMorf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -217,15 +218,26 @@ TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
                   {"d.png", Png(1, 1)}});
     E().FormCreate();
     E().FormActivate();
-    const std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png", "BigButton.png", "BigButtonOn.png",
-                                            "BigButtonDown.png"};
+    std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png"};
+    // The pictures the installed interface file names, each once.
+    std::vector<std::string> interfacePictures;
+    for (const std::string& line : SplitLines(UI().GetPictureNames()))
+        if (!line.empty())
+            interfacePictures.push_back(line);
+    ASSERT_GE(interfacePictures.size(), 3u);
+    names.insert(names.end(), interfacePictures.begin(), interfacePictures.end());
     for (const std::string& name : names)
         E().SurfEngine.DeleteSurface(name);
     std::vector<int32_t> reports;
     E().SurfEngine.OnProgress = [&reports](int32_t percent) { reports.push_back(percent); };
     E().LoadSurfaces("surfaces.dat");
-    // Four list names, then the three pictures of the interface.
-    EXPECT_EQ(reports, (std::vector<int32_t>{25, 50, 75, 33, 67}));
+    // Four list names, then the pictures of the interface: a report after
+    // every item but the first of each list.
+    std::vector<int32_t> expected = {25, 50, 75};
+    const size_t count = interfacePictures.size();
+    for (size_t i = 1; i < count; ++i)
+        expected.push_back(static_cast<int32_t>(std::nearbyint(i * 100.0 / count)));
+    EXPECT_EQ(reports, expected);
     for (const std::string& name : names)
         EXPECT_GE(E().SurfEngine.IndexOf(name), 0) << name;
 }
