@@ -7,6 +7,8 @@
 #include "rules/GameRules.h"
 
 #include <algorithm>
+#include <optional>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -218,15 +220,26 @@ TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
                   {"d.png", Png(1, 1)}});
     E().FormCreate();
     E().FormActivate();
-    const std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png", "BigButton.png", "BigButtonOn.png",
-                                            "BigButtonDown.png"};
+    std::vector<std::string> names = {"a.png", "b.png", "c.png", "d.png"};
+    // The pictures the installed interface file names, each once.
+    std::vector<std::string> interfacePictures;
+    for (const std::string& line : SplitLines(UI().GetPictureNames()))
+        if (!line.empty())
+            interfacePictures.push_back(line);
+    ASSERT_GE(interfacePictures.size(), 3u);
+    names.insert(names.end(), interfacePictures.begin(), interfacePictures.end());
     for (const std::string& name : names)
         E().SurfEngine.DeleteSurface(name);
     std::vector<int32_t> reports;
     E().SurfEngine.OnProgress = [&reports](int32_t percent) { reports.push_back(percent); };
     E().LoadSurfaces("surfaces.dat");
-    // Four list names, then the three pictures of the interface.
-    EXPECT_EQ(reports, (std::vector<int32_t>{25, 50, 75, 33, 67}));
+    // Four list names, then the pictures of the interface: a report after
+    // every item but the first of each list.
+    std::vector<int32_t> expected = {25, 50, 75};
+    const size_t count = interfacePictures.size();
+    for (size_t i = 1; i < count; ++i)
+        expected.push_back(static_cast<int32_t>(std::nearbyint(i * 100.0 / count)));
+    EXPECT_EQ(reports, expected);
     for (const std::string& name : names)
         EXPECT_GE(E().SurfEngine.IndexOf(name), 0) << name;
 }
@@ -689,13 +702,19 @@ TEST_F(GameStartup, FrozenGameFrameDrawsTheScreenEffects)
     E().Game().ScreenState = ssFrozen;
     E().SurfEngine.FillSurface("Background", 0);
     Frame();
-    EXPECT_EQ(LitPixels(E(), "MemoryBufer", TRect{350, 250, 450, 350}), 0);
-    E().CreateQorEffect("Test", E().FindEffectPrototype("efSparkle"), 400, 300, -1, "", false, nullptr, false, true,
-                        0);
+    // A place of the screen where the shown windows leave the frame dark.
+    std::optional<TPoint> dark;
+    for (const TPoint p : {TPoint{400, 300}, TPoint{100, 100}, TPoint{700, 100}, TPoint{100, 500}, TPoint{700, 500}})
+        if (!dark && LitPixels(E(), "MemoryBufer", TRect{p.X - 100, p.Y - 100, p.X + 100, p.Y + 100}) == 0)
+            dark = p;
+    ASSERT_TRUE(dark.has_value());
+    // Its particles show a picture of the archive.
+    E().CreateQorEffect("Test", E().FindEffectPrototype("efSparkle"), dark->X, dark->Y, -1, "BigButton.png", false,
+                        nullptr, false, true, 0);
     platform.AdvanceTicks(100);
     E().UpdateScreenEffects(platform.GetTickCount());
     Frame();
-    EXPECT_GT(LitPixels(E(), "MemoryBufer", TRect{300, 200, 500, 400}), 0);
+    EXPECT_GT(LitPixels(E(), "MemoryBufer", TRect{dark->X - 100, dark->Y - 100, dark->X + 100, dark->Y + 100}), 0);
 }
 
 TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
