@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
-TPngImage Paint(int32_t width, int32_t height, const std::function<TShade(double x, double y)>& shade)
+TPngImage BlankPicture(int32_t width, int32_t height, bool alpha)
 {
     TPngImage image;
     image.Width = width;
     image.Height = height;
-    image.ColorType = PngRgbAlpha;
+    image.ColorType = alpha ? PngRgbAlpha : PngRgb;
     image.Rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-    image.Alpha.assign(static_cast<size_t>(width) * height, 0);
+    if (alpha)
+        image.Alpha.assign(static_cast<size_t>(width) * height, 0);
+    return image;
+}
+
+TPngImage Paint(int32_t width, int32_t height, const std::function<TShade(double x, double y)>& shade)
+{
+    TPngImage image = BlankPicture(width, height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const TShade s = shade(x + 0.5, y + 0.5);

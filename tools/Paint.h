@@ -12,6 +12,9 @@ struct TShade {
     double A = 0; // coverage 0..1
 };
 
+// A black picture, with a clear alpha plane when alpha is set.
+TPngImage BlankPicture(int32_t width, int32_t height, bool alpha = true);
+
 // A picture with an alpha channel, each pixel given by shade(x, y) sampled at
 // the pixel's centre.
 TPngImage Paint(int32_t width, int32_t height, const std::function<TShade(double x, double y)>& shade);
