@@ -52,9 +52,12 @@ TShade SpriteShade(const std::string& name, int frame, double u, double v, doubl
 {
     const double r = std::min(w, h) / 2;
     if (name == "cursor.png") {
-        // The arrow's tip is the picture's top-left pixel.
-        const std::vector<std::pair<double, double>> arrow = {{0.5, 0.5}, {0.5, 20}, {5, 15.5}, {8.5, 23.5},
-                                                              {11.5, 22}, {8, 14.5}, {14, 14.5}};
+        // The arrow's tip is the picture's top-left pixel: the game draws the
+        // pointer centred at the mouse plus (15, 21), half this picture's size.
+        std::vector<std::pair<double, double>> arrow = {{0.5, 0.5}, {0.5, 20}, {5, 15.5}, {8.5, 23.5},
+                                                        {11.5, 22}, {8, 14.5}, {14, 14.5}};
+        for (auto& [px, py] : arrow)
+            px = 0.5 + (px - 0.5) * 1.3, py = 0.5 + (py - 0.5) * 1.3;
         const double d = Polygon(x, y, arrow);
         TShade s = Over({}, 0, 0, 0, Cover(d));
         return Over(s, 255, 255, 255, Cover(d + 1.2));
@@ -127,7 +130,7 @@ const std::vector<TSpriteFile>& SampleSpriteFiles()
 {
     static const std::vector<TSpriteFile> files = {
         {"alpha.png", 32, 32, 1},  {"bonus.png", 32, 32, 1},   {"cracks.png", 32, 32, 1},
-        {"cursor.png", 16, 26, 1}, {"cursorglow.png", 32, 32, 1}, {"fire.png", 16, 16, 1},
+        {"cursor.png", 30, 42, 1}, {"cursorglow.png", 32, 32, 1}, {"fire.png", 16, 16, 1},
         {"fireball.png", 24, 24, 4}, {"fog.png", 32, 32, 1},   {"glint.png", 32, 32, 1},
         {"ice.png", 32, 32, 1},    {"move.png", 32, 32, 1},    {"quest.png", 32, 32, 1},
         {"red.png", 32, 32, 1},    {"shards.png", 16, 16, 4},  {"smoke.png", 32, 32, 1},

@@ -149,10 +149,12 @@ TEST(SpriteData, SpritesAreSmallSoftAndCutIntoEqualFrames)
         const TPngImage image = MakeSpritePicture(f.Name);
         ASSERT_EQ(image.Width, f.FrameWidth * f.Frames);
         ASSERT_EQ(image.Height, f.FrameHeight);
-        EXPECT_GE(f.FrameWidth, 8);
-        EXPECT_LE(f.FrameWidth, 32);
-        EXPECT_GE(f.FrameHeight, 8);
-        EXPECT_LE(f.FrameHeight, 32);
+        if (f.Name != "cursor.png") {
+            EXPECT_GE(f.FrameWidth, 8);
+            EXPECT_LE(f.FrameWidth, 32);
+            EXPECT_GE(f.FrameHeight, 8);
+            EXPECT_LE(f.FrameHeight, 32);
+        }
         ASSERT_EQ(image.Alpha.size(), size_t(image.Width) * image.Height);
         for (int k = 0; k < f.Frames; ++k) {
             const int x0 = k * f.FrameWidth;
@@ -184,6 +186,9 @@ TEST(SpriteData, SpritesAreSmallSoftAndCutIntoEqualFrames)
 TEST(SpriteData, ThePointersTipIsItsTopLeftPixel)
 {
     const TPngImage cursor = MakeSpritePicture("cursor.png");
+    // The pointer is drawn centred at the mouse plus (15, 21): half its size.
+    EXPECT_EQ(cursor.Width / 2, 15);
+    EXPECT_EQ(cursor.Height / 2, 21);
     EXPECT_GT(AlphaAt(cursor, 0, 0), 100);
     EXPECT_EQ(AlphaAt(cursor, cursor.Width - 1, 0), 0);
     EXPECT_EQ(AlphaAt(cursor, 0, cursor.Height - 1), 0);
