@@ -32,11 +32,19 @@ TShade PieceShade(const TSamplePiecePicture& piece, double x, double y)
         return {};
     const bool blocked = cell->Borders.empty();
     const double left = col * s, top = row * s, right = left + s, bottom = top + s;
-    // The body reaches the cell's edge where it joins another cell of the piece.
-    const double body = Box(x, y, left + (Has(cell->Connected, 4) ? -1 : Inset),
-                            top + (Has(cell->Connected, 1) ? -1 : Inset),
-                            right - (Has(cell->Connected, 2) ? -1 : Inset),
-                            bottom - (Has(cell->Connected, 3) ? -1 : Inset));
+    // The body: every cell's inset square, bridged across each border joined
+    // to another cell of the piece (deep into both, so no rim shows there).
+    double body = 1e9;
+    for (const TSamplePieceCell& c : piece.Cells) {
+        const double l = c.Col * s + Inset, t = c.Row * s + Inset, r = l + s - 2 * Inset, b = t + s - 2 * Inset;
+        body = std::min(body, Box(x, y, l, t, r, b));
+        if (Has(c.Connected, 2))
+            body = std::min(body, Box(x, y, r - 4, t, r + 2 * Inset + 4, b));
+        if (Has(c.Connected, 3))
+            body = std::min(body, Box(x, y, l, b - 4, r, b + 2 * Inset + 4));
+        if (Has(c.Connected, 2) && Has(c.Connected, 3)) // four cells round one corner
+            body = std::min(body, Box(x, y, r - 4, b - 4, r + 2 * Inset + 4, b + 2 * Inset + 4));
+    }
     const double midX = left + s / 2, midY = top + s / 2;
     const double knobX[5] = {0, midX, right, midX, left};
     const double knobY[5] = {0, top, midY, bottom, midY};
