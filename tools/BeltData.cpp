@@ -1,6 +1,7 @@
 #include "tools/BeltData.h"
 
 #include "tools/DataGen.h"
+#include "tools/Paint.h"
 
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
@@ -24,18 +25,6 @@ void Put(TPngImage& image, int32_t x, int32_t y, TColour c)
     p[2] = static_cast<uint8_t>(std::clamp(c.B, 0, 255));
 }
 
-TPngImage Blank(int32_t width, int32_t height, bool alpha)
-{
-    TPngImage image;
-    image.Width = width;
-    image.Height = height;
-    image.ColorType = alpha ? PngRgbAlpha : PngRgb;
-    image.Rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-    if (alpha)
-        image.Alpha.assign(static_cast<size_t>(width) * height, 0);
-    return image;
-}
-
 // A fixed grain in 0..255 for each pixel, the same on every run.
 int Grain(int32_t x, int32_t y, uint32_t salt)
 {
@@ -52,7 +41,7 @@ TPngImage BeltTexture()
     const TColour rib{98, 90, 78};
     const TColour ribLight{124, 114, 98};
     const TColour groove{34, 30, 27};
-    TPngImage image = Blank(BeltTextureWidth, BeltTextureHeight, false);
+    TPngImage image = BlankPicture(BeltTextureWidth, BeltTextureHeight, false);
     for (int32_t x = 0; x < image.Width; ++x) {
         const int32_t phase = x % 21;
         for (int32_t y = 0; y < image.Height; ++y) {
@@ -80,7 +69,7 @@ TPngImage BeltTexture()
 // few embers still glowing.
 TPngImage Ashes(int32_t width, int32_t height, uint32_t salt)
 {
-    TPngImage image = Blank(width, height, true);
+    TPngImage image = BlankPicture(width, height, true);
     const double cx = (width - 1) / 2.0;
     const double rx = width / 2.0;
     const double ry = height;

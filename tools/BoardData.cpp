@@ -282,6 +282,20 @@ std::vector<std::string> SampleFishkaTypeImages()
     return images;
 }
 
+std::vector<TSamplePiecePicture> SampleFishkaTypePictures()
+{
+    std::vector<TSamplePiecePicture> pictures;
+    for (const std::string& name : CellTypeNames())
+        pictures.push_back({name + CellSuffix + ".png", 1, 1, {{0, 0, name == "Blocked" ? "" : name, ""}}});
+    for (const TPieceType& t : MultiCellTypes()) {
+        TSamplePiecePicture picture{t.Image, t.Shape.Width, t.Shape.Height, {}};
+        for (const TShapeCell& c : t.Shape.Cells)
+            picture.Cells.push_back({c.Row, c.Col, c.Borders, c.Connected});
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
 void GenerateBoardData(const TDataOutput& out, int rows)
 {
     if (rows < 1 || rows > 800)

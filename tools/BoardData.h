@@ -21,3 +21,22 @@ void GenerateBoardData(const TDataOutput& out, int rows = SampleBoardRows);
 std::vector<std::string> SampleFishkaTypeNames();
 // Picture files the sample piece types name (their Image), in index order.
 std::vector<std::string> SampleFishkaTypeImages();
+
+// One cell of a sample piece type's picture: its place in the type's grid, the
+// borders with a connector and those joined to another cell of the piece.
+struct TSamplePieceCell {
+    int Row = 0;
+    int Col = 0;
+    std::string Borders;   // connector digits 1 top .. 4 left; empty when blocked
+    std::string Connected; // borders toward other cells of the piece
+};
+
+struct TSamplePiecePicture {
+    std::string Image;
+    int Width = 1;  // cells across
+    int Height = 1; // cells down
+    std::vector<TSamplePieceCell> Cells;
+};
+
+// The shape behind every picture of SampleFishkaTypeImages(), in the same order.
+std::vector<TSamplePiecePicture> SampleFishkaTypePictures();

@@ -2,6 +2,7 @@
 
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
+#include "tools/Paint.h"
 #include "tools/SoundData.h"
 
 #include "foundation/NumText.h"
@@ -424,17 +425,6 @@ struct TColour {
     double R = 0, G = 0, B = 0;
 };
 
-TPngImage Blank(int32_t width, int32_t height)
-{
-    TPngImage image;
-    image.Width = width;
-    image.Height = height;
-    image.ColorType = PngRgbAlpha;
-    image.Rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-    image.Alpha.assign(static_cast<size_t>(width) * height, 0);
-    return image;
-}
-
 void Put(TPngImage& image, int32_t x, int32_t y, TColour c, double alpha)
 {
     uint8_t* p = image.Row(y) + static_cast<size_t>(x) * 3;
@@ -457,7 +447,7 @@ double Grain(int32_t x, int32_t y, uint32_t salt)
 // its rim soft over a pixel or two.
 TPngImage Blob(int32_t width, int32_t height, TColour base, uint32_t salt, double margin)
 {
-    TPngImage image = Blank(width, height);
+    TPngImage image = BlankPicture(width, height);
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
     const double rx = width / 2.0 - margin, ry = height / 2.0 - margin;
     for (int32_t y = 0; y < height; ++y)
@@ -476,7 +466,7 @@ TPngImage Blob(int32_t width, int32_t height, TColour base, uint32_t salt, doubl
 TPngImage Gate()
 {
     // Three planks bound by two iron bands.
-    TPngImage image = Blank(3 * Cell, Cell);
+    TPngImage image = BlankPicture(3 * Cell, Cell);
     for (int32_t y = 0; y < image.Height; ++y)
         for (int32_t x = 0; x < image.Width; ++x) {
             const bool seam = x % Cell == 0 || x % Cell == Cell - 1;
@@ -507,7 +497,7 @@ TPngImage Boss(TColour body, uint32_t salt)
 TPngImage Hills()
 {
     // Two ranges of soft hills, the farther one paler.
-    TPngImage image = Blank(600, 160);
+    TPngImage image = BlankPicture(600, 160);
     for (int32_t x = 0; x < image.Width; ++x) {
         const double far = 70 + 25 * std::sin(x / 57.0) + 10 * std::sin(x / 19.0 + 1);
         const double near = 110 + 20 * std::sin(x / 83.0 + 2) + 6 * std::sin(x / 13.0);
@@ -523,7 +513,7 @@ TPngImage Hills()
 
 TPngImage Cloud()
 {
-    TPngImage image = Blank(160, 80);
+    TPngImage image = BlankPicture(160, 80);
     const double puffs[][3] = {{45, 48, 28}, {80, 36, 34}, {115, 48, 28}, {80, 55, 26}};
     for (int32_t y = 0; y < image.Height; ++y)
         for (int32_t x = 0; x < image.Width; ++x) {
@@ -540,7 +530,7 @@ TPngImage Cloud()
 
 TPngImage Grass(uint32_t salt)
 {
-    TPngImage image = Blank(Cell, Cell);
+    TPngImage image = BlankPicture(Cell, Cell);
     for (int32_t y = 0; y < Cell; ++y)
         for (int32_t x = 0; x < Cell; ++x) {
             const double g = Grain(x, y, salt);
