@@ -18,17 +18,29 @@ const fs::path& SampleArchive() { static const fs::path path = fs::path(QOR_BINA
 
 const fs::path& InstalledCopy()
 {
-    static fs::path copy;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        fs::path dir = fs::temp_directory_path() / ("qor_shell_install_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        copy = dir / "game.zxc";
-        TPNGMorf morf(90);
-        morf.Jobs.push_back("Source=\"" + SampleArchive().string() + "\" Dest=\"" + copy.string() + "\"");
-        morf.Execute();
-    });
-    return copy;
+    // Installed once per test program into a folder of its own, removed when
+    // the program ends.
+    struct TInstall {
+        fs::path Dir = fs::temp_directory_path() / ("qor_shell_install_" + std::to_string(::getpid()));
+        fs::path Copy = Dir / "game.zxc";
+        TInstall()
+        {
+            // A folder left by an earlier run of the same process number holds
+            // an older copy, which the install would keep.
+            fs::remove_all(Dir);
+            fs::create_directories(Dir);
+            TPNGMorf morf(90);
+            morf.Jobs.push_back("Source=\"" + SampleArchive().string() + "\" Dest=\"" + Copy.string() + "\"");
+            morf.Execute();
+        }
+        ~TInstall()
+        {
+            std::error_code ignored;
+            fs::remove_all(Dir, ignored);
+        }
+    };
+    static const TInstall install;
+    return install.Copy;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
