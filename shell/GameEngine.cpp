@@ -42,9 +42,15 @@ TQorGameEngine::~TQorGameEngine()
     SetQorLogHook(std::move(FPreviousLogHook));
 }
 
+void TQorGameEngine::PublishHandlerTable(std::initializer_list<THandlerEntry> handlers)
+{
+    for (const THandlerEntry& handler : handlers)
+        PublishMethod(handler.first, [this, method = handler.second] { (this->*method)(); });
+}
+
 void TQorGameEngine::PublishHandlers()
 {
-    const std::pair<const char*, void (TQorGameEngine::*)()> handlers[] = {
+    PublishHandlerTable({
         {"YesMouseUp", &TQorGameEngine::YesMouseUp},
         {"WLanguage_BOk_MouseUp", &TQorGameEngine::WLanguage_BOk_MouseUp},
         {"WOptions_BOk_MouseUp", &TQorGameEngine::WOptions_BOk_MouseUp},
@@ -58,9 +64,7 @@ void TQorGameEngine::PublishHandlers()
         {"WClearHighScores_BOk_MouseUp", &TQorGameEngine::WClearHighScores_BOk_MouseUp},
         {"AddLogoMouseUp", &TQorGameEngine::AddLogoMouseUp},
         {"WTitle_LKestruneLink_MouseUp", &TQorGameEngine::WTitle_LKestruneLink_MouseUp},
-    };
-    for (const auto& handler : handlers)
-        PublishMethod(handler.first, [this, method = handler.second] { (this->*method)(); });
+    });
     PublishWindowHandlers();
 }
 

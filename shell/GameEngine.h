@@ -44,6 +44,7 @@
 #include "rules/GameRules.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -504,6 +505,9 @@ public:
 private:
     void PublishHandlers();
     void PublishWindowHandlers();
+    // Publishes each method of the window under its name.
+    using THandlerEntry = std::pair<const char*, void (TQorGameEngine::*)()>;
+    void PublishHandlerTable(std::initializer_list<THandlerEntry> handlers);
     // Fills a saves grid from the "saves" folder and copies its selected
     // text into the edit.
     void FillSavesList(const std::string& gridName, const std::string& editName);

@@ -41,7 +41,7 @@ const std::array<const char*, 7> GameSkillHints = {"WGame_HLuck",  "WGame_HSpeed
 
 void TQorGameEngine::PublishWindowHandlers()
 {
-    const std::pair<const char*, void (TQorGameEngine::*)()> handlers[] = {
+    PublishHandlerTable({
         {"WTitle_BQuit_MouseUp", &TQorGameEngine::WTitle_BQuit_MouseUp},
         {"WGameMenu_BQuit_MouseUp", &TQorGameEngine::WGameMenu_BQuit_MouseUp},
         {"WTitle_BNewGame_MouseUp", &TQorGameEngine::WTitle_BNewGame_MouseUp},
@@ -80,9 +80,7 @@ void TQorGameEngine::PublishWindowHandlers()
         {"WBetweenLevel_RBSkillChange_MouseUp", &TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp},
         {"WBetweenLevel_BPlayGame_MouseUp", &TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp},
         {"WBetweenLevel_BChangeHelper_MouseUp", &TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp},
-    };
-    for (const auto& handler : handlers)
-        PublishMethod(handler.first, [this, method = handler.second] { (this->*method)(); });
+    });
     for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
         PublishMethod("WBetweenLevel_B" + TQorGameRules::SkillName(skill) + "Color_MouseUp",
                       [this, skill] { AdvanceSkillColor(skill); });
