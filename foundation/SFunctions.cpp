@@ -3,7 +3,9 @@
 #include "foundation/QorException.h"
 #include "foundation/Random.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -265,75 +267,352 @@ void AddRect(TRects& r, const TRect& rect) { r.push_back(rect); }
 void AddPoint(TPoints& p, const TPoint& point) { p.push_back(point); }
 
 namespace {
-// One slab of an axis: Lo <= coordinate < Hi, and the set of source
-// rectangles covering it on that axis as a bit set.
-struct Slab {
-    int32_t Lo;
-    int32_t Hi;
-    std::vector<uint64_t> Set;
+// SplitRects cuts each axis into slabs at the rectangles' edges, numbered in
+// the order in which the cuts make them: the first slab is 0..10000; a cut at
+// a rectangle's first edge keeps the left part of the slab it falls in and
+// numbers the right part next, a cut at its second edge numbers the left part
+// next and keeps the right part. The output lists the covered cells of the
+// grid by the number of their Y slab, then of their X slab. That order only
+// depends on the cuts, so it is computed apart from the cover: the cuts with
+// a predecessor search over the edges (known in advance), the cover with a
+// sweep over the Y slabs in coordinate order.
+constexpr int32_t SplitLimit = 10000;
+
+// A set of positions 0..size-1 with insertion and predecessor search, as bit
+// sets of 64-way levels (each bit of a level says that word of the level
+// below is not empty).
+class TPositionSet {
+public:
+    explicit TPositionSet(size_t size)
+    {
+        do {
+            size = (size + 63) / 64;
+            FLevels.emplace_back(size);
+        } while (size > 1);
+    }
+
+    bool Contains(size_t i) const { return (FLevels[0][i >> 6] >> (i & 63)) & 1; }
+
+    void Insert(size_t i)
+    {
+        for (std::vector<uint64_t>& level : FLevels) {
+            level[i >> 6] |= uint64_t(1) << (i & 63);
+            i >>= 6;
+        }
+    }
+
+    // The largest position <= i in the set; -1 when there is none.
+    int64_t Predecessor(int64_t i) const { return Predecessor(0, i); }
+
+private:
+    int64_t Predecessor(size_t level, int64_t i) const
+    {
+        if (i < 0)
+            return -1;
+        const uint64_t below = (i & 63) == 63 ? ~uint64_t(0) : (uint64_t(2) << (i & 63)) - 1;
+        if (uint64_t w = FLevels[level][size_t(i) >> 6] & below)
+            return (i & ~int64_t(63)) | (63 - __builtin_clzll(w));
+        if (level + 1 == FLevels.size())
+            return -1;
+        int64_t word = Predecessor(level + 1, (i >> 6) - 1);
+        if (word < 0)
+            return -1;
+        return word * 64 + (63 - __builtin_clzll(FLevels[level][size_t(word)]));
+    }
+
+    std::vector<std::vector<uint64_t>> FLevels;
 };
 
-void SetBit(std::vector<uint64_t>& s, size_t i) { s[i >> 6] |= uint64_t(1) << (i & 63); }
-void ClearBit(std::vector<uint64_t>& s, size_t i) { s[i >> 6] &= ~(uint64_t(1) << (i & 63)); }
+bool HasArea(const TRect& r) { return r.Left < r.Right && r.Top < r.Bottom; }
 
-bool Share(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b)
+bool InsideLimit(int32_t v) { return v > 0 && v < SplitLimit; }
+
+// Sorts values of 1..9999 and drops repeats: by their digits in base 128
+// where there are many, else by comparison.
+void SortUnique(std::vector<int32_t>& v)
 {
-    for (size_t w = 0; w < a.size(); ++w)
-        if (a[w] & b[w])
-            return true;
-    return false;
+    if (v.size() > 64) {
+        std::vector<int32_t> other(v.size());
+        for (int shift : {0, 7}) {
+            uint32_t start[129] = {};
+            for (int32_t x : v)
+                ++start[((x >> shift) & 127) + 1];
+            for (int d = 1; d <= 128; ++d)
+                start[d] += start[d - 1];
+            for (int32_t x : v)
+                other[start[(x >> shift) & 127]++] = x;
+            v.swap(other);
+        }
+    } else {
+        std::sort(v.begin(), v.end());
+    }
+    v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
-void AddToAxis(std::vector<Slab>& slabs, int32_t l, int32_t r, size_t i)
+// The slabs of one axis: slab k (in coordinate order) runs from Edges[k] to
+// Edges[k + 1] (or 10000 for the last) and is the Number[k]-th made.
+struct TSlabs {
+    std::vector<int32_t> Edges;
+    std::vector<uint32_t> Number;
+    // Slab of each edge value of this axis (only those entries are set).
+    std::vector<uint32_t>* SlabAt;
+
+    int32_t Lo(size_t k) const { return Edges[k]; }
+    int32_t Hi(size_t k) const { return k + 1 < Edges.size() ? Edges[k + 1] : SplitLimit; }
+    // The slab starting at edge V (V clamped to 0..10000; 10000 gives the
+    // number of slabs).
+    uint32_t IndexOf(int32_t v) const
+    {
+        if (v <= 0)
+            return 0;
+        if (v >= SplitLimit)
+            return uint32_t(Edges.size());
+        return (*SlabAt)[size_t(v)];
+    }
+};
+
+TSlabs MakeSlabs(const TRects& src, int32_t TRect::*lo, int32_t TRect::*hi, std::vector<uint32_t>& slabAt)
 {
-    size_t count = slabs.size();
-    for (size_t k = 0; k < count; ++k)
-        if (l <= slabs[k].Lo && r >= slabs[k].Hi)
-            SetBit(slabs[k].Set, i);
+    TSlabs s;
+    s.SlabAt = &slabAt;
+    s.Edges.reserve(2 * src.size() + 1);
+    for (const TRect& r : src) {
+        if (!HasArea(r))
+            continue;
+        if (InsideLimit(r.*lo))
+            s.Edges.push_back(r.*lo);
+        if (InsideLimit(r.*hi))
+            s.Edges.push_back(r.*hi);
+    }
+    s.Edges.push_back(0);
+    SortUnique(s.Edges);
+    for (size_t k = 0; k < s.Edges.size(); ++k)
+        slabAt[size_t(s.Edges[k])] = uint32_t(k);
 
-    count = slabs.size();
-    for (size_t k = 0; k < count; ++k) {
-        if (slabs[k].Lo < l && l < slabs[k].Hi) {
-            Slab added{l, slabs[k].Hi, slabs[k].Set};
-            SetBit(added.Set, i);
-            slabs[k].Hi = l;
-            slabs.push_back(std::move(added));
-            break;
+    // Owner[k]: the number of the slab that now starts at edge k.
+    std::vector<uint32_t>& owner = s.Number;
+    owner.assign(s.Edges.size(), 0);
+    TPositionSet cut(s.Edges.size());
+    cut.Insert(0);
+    uint32_t made = 1;
+    for (const TRect& r : src) {
+        if (!HasArea(r))
+            continue;
+        if (InsideLimit(r.*lo)) {
+            if (size_t k = s.IndexOf(r.*lo); !cut.Contains(k)) {
+                cut.Insert(k);
+                owner[k] = made++;
+            }
+        }
+        if (InsideLimit(r.*hi)) {
+            if (size_t k = s.IndexOf(r.*hi); !cut.Contains(k)) {
+                const size_t slab = size_t(cut.Predecessor(int64_t(k) - 1));
+                cut.Insert(k);
+                owner[k] = owner[slab];
+                owner[slab] = made++;
+            }
         }
     }
-
-    count = slabs.size();
-    for (size_t k = 0; k < count; ++k) {
-        if (slabs[k].Lo < r && r < slabs[k].Hi) {
-            Slab added{slabs[k].Lo, r, slabs[k].Set};
-            SetBit(added.Set, i);
-            slabs[k].Lo = r;
-            ClearBit(slabs[k].Set, i);
-            slabs.push_back(std::move(added));
-            break;
-        }
-    }
+    return s;
 }
+
+// How many of the slabs 0..n-1 are covered by at least one of the ranges
+// added (and not removed), and which.
+class TCoverTree {
+public:
+    explicit TCoverTree(size_t n) : FSize(n), FCount(4 * n), FCovered(4 * n) {}
+
+    void Add(uint32_t a, uint32_t b, int delta) { Update(1, 0, FSize, a, b, delta); }
+    uint32_t Covered() const { return FSize ? FCovered[1] : 0; }
+    // How many of the slabs a..b-1 are covered.
+    uint32_t Covered(uint32_t a, uint32_t b) const { return Query(1, 0, FSize, a, b); }
+    // Calls Visit(k) for every slab k of a..b-1 that is not covered.
+    template <class F> void ForEachUncovered(uint32_t a, uint32_t b, F&& visit) const
+    {
+        Walk(1, 0, FSize, a, b, visit);
+    }
+
+private:
+    void Update(size_t node, uint32_t lo, uint32_t hi, uint32_t a, uint32_t b, int delta)
+    {
+        if (b <= lo || hi <= a)
+            return;
+        if (a <= lo && hi <= b) {
+            FCount[node] += delta;
+        } else {
+            uint32_t mid = lo + (hi - lo) / 2;
+            Update(2 * node, lo, mid, a, b, delta);
+            Update(2 * node + 1, mid, hi, a, b, delta);
+        }
+        if (FCount[node] > 0)
+            FCovered[node] = hi - lo;
+        else if (hi - lo == 1)
+            FCovered[node] = 0;
+        else
+            FCovered[node] = FCovered[2 * node] + FCovered[2 * node + 1];
+    }
+
+    uint32_t Query(size_t node, uint32_t lo, uint32_t hi, uint32_t a, uint32_t b) const
+    {
+        if (b <= lo || hi <= a || FCovered[node] == 0)
+            return 0;
+        if (FCount[node] > 0)
+            return std::min(hi, b) - std::max(lo, a);
+        if (a <= lo && hi <= b)
+            return FCovered[node];
+        uint32_t mid = lo + (hi - lo) / 2;
+        return Query(2 * node, lo, mid, a, b) + Query(2 * node + 1, mid, hi, a, b);
+    }
+
+    template <class F> void Walk(size_t node, uint32_t lo, uint32_t hi, uint32_t a, uint32_t b, F& visit) const
+    {
+        if (b <= lo || hi <= a || FCount[node] > 0 || FCovered[node] == hi - lo)
+            return;
+        if (hi - lo == 1) {
+            visit(lo);
+            return;
+        }
+        uint32_t mid = lo + (hi - lo) / 2;
+        Walk(2 * node, lo, mid, a, b, visit);
+        Walk(2 * node + 1, mid, hi, a, b, visit);
+    }
+
+    uint32_t FSize;
+    std::vector<int32_t> FCount;
+    std::vector<uint32_t> FCovered;
+};
 } // namespace
 
 void SplitRects(TRects& dest, const TRects& src)
 {
     if (src.empty())
         return;
-    const size_t words = (src.size() + 63) / 64;
-    std::vector<Slab> xs{Slab{0, 10000, std::vector<uint64_t>(words)}};
-    std::vector<Slab> ys{Slab{0, 10000, std::vector<uint64_t>(words)}};
-    xs.reserve(2 * src.size() + 1);
-    ys.reserve(2 * src.size() + 1);
-    for (size_t i = 0; i < src.size(); ++i) {
-        const TRect& r = src[i];
-        if (r.Left >= r.Right || r.Top >= r.Bottom)
-            continue;
-        AddToAxis(xs, r.Left, r.Right, i);
-        AddToAxis(ys, r.Top, r.Bottom, i);
+    // The slab of every edge value, for one axis at a time.
+    thread_local std::vector<uint32_t> slabAt(SplitLimit + 1);
+
+    // Every rectangle as its ranges of slabs, entering the sweep at its first
+    // Y slab and leaving it at the first one after it.
+    struct TSpan {
+        uint32_t X0, X1, Y0, Y1;
+    };
+    std::vector<TSpan> spans;
+    spans.reserve(src.size());
+    const TSlabs xs = MakeSlabs(src, &TRect::Left, &TRect::Right, slabAt);
+    for (const TRect& r : src)
+        if (HasArea(r))
+            spans.push_back({xs.IndexOf(r.Left), xs.IndexOf(r.Right), 0, 0});
+    const TSlabs ys = MakeSlabs(src, &TRect::Top, &TRect::Bottom, slabAt);
+    {
+        size_t i = 0;
+        for (const TRect& r : src)
+            if (HasArea(r)) {
+                spans[i].Y0 = ys.IndexOf(r.Top);
+                spans[i++].Y1 = ys.IndexOf(r.Bottom);
+            }
     }
-    for (const Slab& y : ys)
-        for (const Slab& x : xs)
-            if (Share(x.Set, y.Set))
-                dest.push_back(TRect{x.Lo, y.Lo, x.Hi, y.Hi});
+    std::erase_if(spans, [](const TSpan& s) { return s.X0 >= s.X1 || s.Y0 >= s.Y1; });
+    if (spans.empty())
+        return;
+    const size_t nx = xs.Edges.size(), ny = ys.Edges.size();
+
+    // The spans entering (positive) and leaving (negative) at each Y slab.
+    std::vector<uint32_t> eventStart(ny + 2, 0);
+    for (const TSpan& s : spans) {
+        ++eventStart[s.Y0 + 1];
+        ++eventStart[s.Y1 + 1];
+    }
+    for (size_t k = 1; k < eventStart.size(); ++k)
+        eventStart[k] += eventStart[k - 1];
+    std::vector<int64_t> events(2 * spans.size());
+    {
+        std::vector<uint32_t> fill(eventStart.begin(), eventStart.end() - 1);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            events[fill[spans[i].Y0]++] = int64_t(i) + 1;
+            events[fill[spans[i].Y1]++] = -int64_t(i) - 1;
+        }
+    }
+
+    // Sweep the Y slabs in coordinate order, keeping the row's covered X
+    // slabs as a bit set over their numbers; only the slabs whose cover
+    // changes are visited. Each row's cells (the numbers of its X slabs)
+    // are kept once, in the order of the numbers; a row whose cover did not
+    // change shares the cells of the row before.
+    std::vector<TRect> cellOf(nx);
+    for (size_t k = 0; k < nx; ++k)
+        cellOf[xs.Number[k]] = TRect{xs.Lo(k), 0, xs.Hi(k), 0};
+    std::vector<uint64_t> rowBits((nx + 63) / 64);
+    auto flip = [&](uint32_t k) {
+        const uint32_t n = xs.Number[k];
+        rowBits[n >> 6] ^= uint64_t(1) << (n & 63);
+    };
+    // Kept from call to call: it grows with the picture's changes, and
+    // large blocks taken afresh every frame cost a page fault per page.
+    static thread_local std::vector<uint32_t> cellStore;
+    std::vector<uint32_t>& cells = cellStore;
+    cells.clear();
+    std::vector<uint32_t> rowFirst(ny), rowCount(ny, 0);
+    TCoverTree cover(nx);
+    bool changed = false;
+    size_t total = 0;
+    for (size_t y = 0; y < ny; ++y) {
+        for (uint32_t e = eventStart[y]; e < eventStart[y + 1]; ++e) {
+            const bool enter = events[e] > 0;
+            const TSpan& s = spans[size_t((enter ? events[e] : -events[e]) - 1)];
+            if (enter) {
+                if (cover.Covered(s.X0, s.X1) < s.X1 - s.X0) {
+                    cover.ForEachUncovered(s.X0, s.X1, flip);
+                    changed = true;
+                }
+                cover.Add(s.X0, s.X1, 1);
+            } else {
+                cover.Add(s.X0, s.X1, -1);
+                if (cover.Covered(s.X0, s.X1) < s.X1 - s.X0) {
+                    cover.ForEachUncovered(s.X0, s.X1, flip);
+                    changed = true;
+                }
+            }
+        }
+        if (y > 0 && !changed) {
+            rowFirst[y] = rowFirst[y - 1];
+            rowCount[y] = rowCount[y - 1];
+        } else {
+            changed = false;
+            rowFirst[y] = uint32_t(cells.size());
+            rowCount[y] = cover.Covered();
+            cells.resize(cells.size() + rowCount[y]);
+            uint32_t* cell = cells.data() + rowFirst[y];
+            uint32_t* const end = cell + rowCount[y];
+            for (size_t w = 0; cell != end; ++w)
+                for (uint64_t bits = rowBits[w]; bits; bits &= bits - 1)
+                    *cell++ = uint32_t(w * 64 + size_t(__builtin_ctzll(bits)));
+        }
+        total += rowCount[y];
+    }
+
+    std::vector<uint32_t> yByNumber(ny);
+    for (size_t k = 0; k < ny; ++k)
+        yByNumber[ys.Number[k]] = uint32_t(k);
+    // The cells of one row as TRects, appended without a first clearing.
+    struct TRowCells {
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TRect;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TRect*;
+        using reference = TRect;
+        const uint32_t* Cell;
+        const TRect* CellOf;
+        int32_t Top, Bottom;
+        TRect operator*() const { return TRect{CellOf[*Cell].Left, Top, CellOf[*Cell].Right, Bottom}; }
+        TRowCells& operator++() { ++Cell; return *this; }
+        TRowCells operator++(int) { TRowCells old = *this; ++Cell; return old; }
+        difference_type operator-(const TRowCells& o) const { return Cell - o.Cell; }
+        bool operator==(const TRowCells& o) const { return Cell == o.Cell; }
+    };
+    dest.reserve(dest.size() + total);
+    for (uint32_t y : yByNumber) {
+        const uint32_t* first = cells.data() + rowFirst[y];
+        TRowCells from{first, cellOf.data(), ys.Lo(y), ys.Hi(y)}, to = from;
+        to.Cell += rowCount[y];
+        dest.insert(dest.end(), from, to);
+    }
 }

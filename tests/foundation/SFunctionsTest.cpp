@@ -1,6 +1,7 @@
 #include "foundation/QorException.h"
 #include "foundation/Random.h"
 #include "foundation/SFunctions.h"
+#include "tests/foundation/SplitRectsReference.h"
 
 #include <gtest/gtest.h>
 
@@ -223,5 +224,38 @@ TEST(SplitRects, ExactCoverWithoutOverlap)
             paint(got, r, true);
         }
         ASSERT_EQ(got, want) << "round " << round;
+    }
+}
+
+// The same cells in the same order as the first, quadratic implementation, on
+// random lists: few and many rectangles, coordinates on a coarse grid (shared
+// edges, repeated rectangles), beyond 0..10000 and without area, and the
+// frame's own mix of small boxes over an 800 x 600 screen.
+TEST(SplitRects, SameOutputAsTheReference)
+{
+    std::mt19937 rng(26);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % uint32_t(hi - lo + 1)); };
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 4;
+        const int count = round % 50 == 49 ? pick(200, 400) : pick(1, round % 3 == 0 ? 60 : 12);
+        TRects src;
+        for (int i = 0; i < count; ++i) {
+            TRect r;
+            if (kind == 0) { // a coarse grid: many shared and repeated edges
+                r = {pick(0, 8) * 10, pick(0, 8) * 10, pick(0, 8) * 10, pick(0, 8) * 10};
+            } else if (kind == 1) { // around and beyond the limits, some without area
+                const int edges[] = {-20000, -1, 0, 1, 5000, 9999, 10000, 10001, 20000, INT32_MIN, INT32_MAX};
+                auto edge = [&] { return rng() % 3 ? pick(-50, 10050) : edges[rng() % std::size(edges)]; };
+                r = {edge(), edge(), edge(), edge()};
+            } else { // boxes on the screen
+                int l = pick(-10, 790), t = pick(-10, 590);
+                r = {l, t, l + pick(1, kind == 2 ? 40 : 300), t + pick(1, kind == 2 ? 30 : 200)};
+            }
+            src.push_back(r);
+        }
+        TRects want{{1, 2, 3, 4}}, got{{1, 2, 3, 4}};
+        reference::SplitRects(want, src);
+        SplitRects(got, src);
+        ASSERT_EQ(got, want) << "round " << round << ", " << count << " rectangles";
     }
 }
