@@ -101,7 +101,11 @@ public:
     // Shows the rectangles (client coordinates, right and bottom exclusive)
     // of the primary on the real screen; parts outside the primary are cut
     // off. An empty list shows nothing. False when nothing could be shown
-    // (no display, primary lost).
+    // (no display, primary lost). In step with the display: at most one
+    // call per refresh of the screen returns at once, the next waits for the
+    // following refresh (also with an empty list), so a loop that presents
+    // every frame composes no more frames than the screen shows. The
+    // headless driver never waits.
     virtual bool Present(const TRects& rects) = 0;
     // Restores the primary and back buffer after they were lost (another
     // program took the display). True when they are usable.

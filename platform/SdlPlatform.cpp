@@ -1,8 +1,12 @@
 #include "platform/SdlPlatform.h"
 
+#include "platform/FramePacer.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +77,12 @@ TShiftState ModifiersOf(uint16_t mod)
     if (mod & KMOD_ALT)
         s |= ssAlt;
     return s;
+}
+
+int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 uint32_t TextureFormat(const TPixelFormat& f)
@@ -211,27 +221,27 @@ public:
             errorText = "Unsupported display size";
             return false;
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
-        if (!FRenderer)
-            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!FRenderer) {
-            errorText = SDL_GetError();
-            return false;
-        }
-        SDL_RenderSetLogicalSize(FRenderer, params.Width, params.Height);
-        FTexture = SDL_CreateTexture(FRenderer, TextureFormat(format), SDL_TEXTUREACCESS_STREAMING, params.Width,
-                                     params.Height);
-        if (!FTexture) {
-            errorText = SDL_GetError();
-            FreeDisplay();
-            return false;
+        FPrimary = std::make_shared<TPlatformSurface>(params.Width, params.Height, format);
+        // A window shows its picture through the window's own surface, so
+        // that only the changed rectangles travel to the screen; where the
+        // window has none, or in full screen (scaled to the real screen), a
+        // renderer shows the whole picture.
+        if (params.FullScreen || !OpenWindowSurface(format)) {
+            if (!OpenRenderer(format, params.Width, params.Height, errorText)) {
+                FreeDisplay();
+                return false;
+            }
         }
         FFullScreen = params.FullScreen;
-        FPrimary = std::make_shared<TPlatformSurface>(params.Width, params.Height, format);
         if (FFullScreen)
             FBack = std::make_shared<TPlatformSurface>(params.Width, params.Height, format);
         FClipChanged = !FFullScreen;
+        SDL_DisplayMode mode;
+        int index = SDL_GetWindowDisplayIndex(FWindow);
+        FPacer.SetRefreshRate(SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 ? mode.refresh_rate : 0);
+        SDL_RendererInfo info;
+        FPacer.SetDriverWaits(FRenderer && SDL_GetRendererInfo(FRenderer, &info) == 0 &&
+                              (info.flags & SDL_RENDERER_PRESENTVSYNC));
         return true;
     }
 
@@ -241,8 +251,11 @@ public:
             SDL_DestroyTexture(FTexture);
         if (FRenderer)
             SDL_DestroyRenderer(FRenderer);
+        if (FSource)
+            SDL_FreeSurface(FSource);
         FTexture = nullptr;
         FRenderer = nullptr;
+        FSource = nullptr;
         FPrimary.reset();
         FBack.reset();
         FFullScreen = false;
@@ -268,24 +281,33 @@ public:
 
     bool Present(const TRects& rects) override
     {
-        if (!FPrimary || !FTexture || FPrimary->IsLost())
+        if (!FPrimary || FPrimary->IsLost() || (!FTexture && !FSource))
             return false;
         if (FDesktopShown && FStyle.FullScreen) {
             SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
             FDesktopShown = false;
         }
-        if (rects.empty())
-            return true;
-        const size_t bpp = FPrimary->GetPixelFormat().BytesPerPixel();
+        std::vector<SDL_Rect> areas;
+        areas.reserve(rects.size());
         for (TRect r : rects) {
             r.Left = std::max(r.Left, 0);
             r.Top = std::max(r.Top, 0);
             r.Right = std::min(r.Right, FPrimary->Width());
             r.Bottom = std::min(r.Bottom, FPrimary->Height());
-            if (r.Right <= r.Left || r.Bottom <= r.Top)
-                continue;
-            SDL_Rect area{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-            const uint8_t* bits = FPrimary->Bits() + size_t(r.Top) * FPrimary->Pitch() + size_t(r.Left) * bpp;
+            if (r.Right > r.Left && r.Bottom > r.Top)
+                areas.push_back(SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+        }
+        // Never more pictures than the display shows: wait for this one's
+        // turn (the driver waits itself where it keeps to the refresh).
+        if (int64_t wait = FPacer.Delay(SteadyNow(), !areas.empty()); wait > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        if (areas.empty())
+            return true;
+        if (FSource)
+            return PresentToWindowSurface(areas);
+        const size_t bpp = FPrimary->GetPixelFormat().BytesPerPixel();
+        for (const SDL_Rect& area : areas) {
+            const uint8_t* bits = FPrimary->Bits() + size_t(area.y) * FPrimary->Pitch() + size_t(area.x) * bpp;
             SDL_UpdateTexture(FTexture, &area, bits, FPrimary->Pitch());
         }
         // The renderer's own buffers do not keep the last frame: the whole
@@ -294,6 +316,8 @@ public:
         SDL_RenderClear(FRenderer);
         SDL_RenderCopy(FRenderer, FTexture, nullptr, nullptr);
         SDL_RenderPresent(FRenderer);
+        if (FPacer.DriverWaits())
+            FPacer.Presented(SteadyNow());
         return true;
     }
 
@@ -438,6 +462,50 @@ protected:
     bool OpenCheckedAddress(const std::string& address) override { return SDL_OpenURL(address.c_str()) == 0; }
 
 private:
+    // The window's own surface, with the primary's memory as the source of
+    // its copies. False (and nothing kept) where the window has none.
+    bool OpenWindowSurface(const TPixelFormat& format)
+    {
+        if (!SDL_GetWindowSurface(FWindow))
+            return false;
+        FSource = SDL_CreateRGBSurfaceWithFormatFrom(FPrimary->Bits(), FPrimary->Width(), FPrimary->Height(),
+                                                     int(format.BitsPerPixel), FPrimary->Pitch(),
+                                                     TextureFormat(format));
+        return FSource != nullptr;
+    }
+
+    bool OpenRenderer(const TPixelFormat& format, int width, int height, std::string& errorText)
+    {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!FRenderer)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!FRenderer) {
+            errorText = SDL_GetError();
+            return false;
+        }
+        SDL_RenderSetLogicalSize(FRenderer, width, height);
+        FTexture = SDL_CreateTexture(FRenderer, TextureFormat(format), SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!FTexture) {
+            errorText = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    // Copies the areas into the window's surface and shows just them.
+    bool PresentToWindowSurface(const std::vector<SDL_Rect>& areas)
+    {
+        SDL_Surface* screen = SDL_GetWindowSurface(FWindow);
+        if (!screen)
+            return false;
+        for (SDL_Rect area : areas) {
+            SDL_Rect to = area;
+            SDL_BlitSurface(FSource, &area, screen, &to);
+        }
+        return SDL_UpdateWindowSurfaceRects(FWindow, areas.data(), int(areas.size())) == 0;
+    }
+
     bool Take(TPlatformEvent& event)
     {
         if (FInput.Out.empty())
@@ -535,6 +603,8 @@ private:
     SDL_Window* FWindow = nullptr;
     SDL_Renderer* FRenderer = nullptr;
     SDL_Texture* FTexture = nullptr;
+    SDL_Surface* FSource = nullptr;
+    TFramePacer FPacer;
     SDL_Window* FProgressWindow = nullptr;
     SDL_Renderer* FProgressRenderer = nullptr;
     TWindowStyle FStyle;
@@ -556,6 +626,9 @@ std::unique_ptr<TPlatform> CreateSdlPlatform(std::string& errorText)
     // Closing the window is the game's decision, reported as a Close event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A window's surface is the system's own (shared memory on X11), not a
+    // texture of a renderer that would send the whole picture every time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         errorText = SDL_GetError();
         return nullptr;

@@ -80,8 +80,10 @@ void TQorGameEngine::AppIdle(bool& done)
             if (PPlatformSurface back = Platform.BackBuffer()) {
                 SurfEngine.PresentRects(*back, *memory->Surface, UpdateRects);
                 primary->BltFast(0, 0, *back);
-                if (!UpdateRects.empty())
-                    Platform.Present({TRect{0, 0, primary->Width(), primary->Height()}});
+                // Also an unchanged frame goes to Present: its wait for the
+                // display's refresh keeps the loop in step.
+                Platform.Present(UpdateRects.empty() ? TRects{}
+                                                     : TRects{TRect{0, 0, primary->Width(), primary->Height()}});
             } else {
                 SurfEngine.CheckClipper();
                 SurfEngine.PresentRects(*primary, *memory->Surface, UpdateRects);

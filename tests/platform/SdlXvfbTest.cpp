@@ -274,6 +274,73 @@ TEST_F(SdlXvfbTest, FullScreenScalesA16BitPictureToTheScreen)
         }
 }
 
+// Window, full screen and window again on one window: each mode shows what is
+// presented (the window only its changed rectangles, full screen the whole
+// picture scaled), and Present keeps to the display's rate also when there is
+// nothing to show.
+TEST_F(SdlXvfbTest, SwitchingModesKeepsBothPathsShowing)
+{
+    Start(1024, 768);
+    if (IsSkipped())
+        return;
+    std::string err;
+    auto fill = [](TPlatformSurface& s, uint32_t c, const TRect* r = nullptr) {
+        s.Fill(PackColor(s.GetPixelFormat(), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)), r);
+    };
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    TShot shot;
+
+    ASSERT_TRUE(platform->ApplyWindowStyle({false, 60, 40, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({false, 800, 600, 32}, err)) << err;
+    Settle(*platform, 300);
+    fill(*platform->Primary(), 0x336699);
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    Settle(*platform, 100);
+    ASSERT_TRUE(TakeScreenshot(server->Display(), shot));
+    TRect client = platform->ClientScreenRect();
+    EXPECT_EQ(shot.At(client.Left + 400, client.Top + 300), 0x336699u);
+
+    ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({true, 800, 600, 32}, err)) << err;
+    Settle(*platform, 300);
+    fill(*platform->BackBuffer(), 0xC04020);
+    ASSERT_TRUE(platform->Primary()->BltFast(0, 0, *platform->BackBuffer()));
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    Settle(*platform, 100);
+    ASSERT_TRUE(TakeScreenshot(server->Display(), shot));
+    EXPECT_TRUE(near(shot.At(512, 384), 0xC04020)) << std::hex << shot.At(512, 384);
+    EXPECT_TRUE(near(shot.At(1000, 750), 0xC04020)) << std::hex << shot.At(1000, 750);
+
+    ASSERT_TRUE(platform->ApplyWindowStyle({false, 60, 40, 800, 600}, err)) << err;
+    ASSERT_TRUE(platform->InitDisplay({false, 800, 600, 32}, err)) << err;
+    Settle(*platform, 300);
+    PPlatformSurface primary = platform->Primary();
+    fill(*primary, 0x20A040);
+    ASSERT_TRUE(platform->Present({{0, 0, 800, 600}}));
+    TRect changed{700, 500, 800, 600}, notPresented{10, 10, 50, 50};
+    fill(*primary, 0xFFFF00, &changed);
+    fill(*primary, 0x000000, &notPresented);
+    ASSERT_TRUE(platform->Present({changed}));
+    // Nothing to show: each call still waits for the next refresh.
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(platform->Present({}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    Settle(*platform, 100);
+    ASSERT_TRUE(TakeScreenshot(server->Display(), shot));
+    client = platform->ClientScreenRect();
+    EXPECT_EQ(shot.At(client.Left + 400, client.Top + 300), 0x20A040u);
+    EXPECT_EQ(shot.At(client.Left + 30, client.Top + 30), 0x20A040u);
+    EXPECT_EQ(shot.At(client.Left + 750, client.Top + 550), 0xFFFF00u);
+    EXPECT_EQ(shot.At(client.Left + 799, client.Top + 599), 0xFFFF00u);
+    EXPECT_EQ(shot.At(client.Left + 699, client.Top + 499), 0x20A040u);
+}
+
 namespace {
 
 // Input from outside the program, through the X server.

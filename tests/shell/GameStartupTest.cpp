@@ -524,6 +524,12 @@ TEST_F(GameStartup, FullScreenFramePresentsTheWholeBackBuffer)
     E().UpdateRects = {TRect{0, 0, 10, 10}};
     Frame();
     EXPECT_EQ(platform.PresentedLists().back(), (TRects{TRect{0, 0, 800, 600}}));
+    // An unchanged frame still reaches Present (with nothing to show), whose
+    // wait for the display's refresh paces the loop.
+    const size_t presented = platform.PresentedLists().size();
+    Frame();
+    ASSERT_EQ(platform.PresentedLists().size(), presented + 1);
+    EXPECT_EQ(platform.PresentedLists().back(), TRects{});
 }
 
 TEST_F(GameStartup, MovingTheWindowFollowsTheClientArea)
