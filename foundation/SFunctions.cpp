@@ -416,23 +416,76 @@ TSlabs MakeSlabs(const TRects& src, int32_t TRect::*lo, int32_t TRect::*hi, std:
     return s;
 }
 
-// How many of the slabs 0..n-1 are covered by at least one of the ranges
-// added (and not removed), and which.
+// The cover of the slabs 0..n-1 by the spans that entered and did not leave
+// yet, as a count per slab: each span costs its width. Where the spans are
+// wide and many, TCoverTree keeps the cost to the changes of the cover.
+class TCoverCounts {
+public:
+    explicit TCoverCounts(size_t n) : FCount(n, 0) {}
+    uint32_t Covered() const { return FCovered; }
+    template <class F> bool Enter(uint32_t a, uint32_t b, F& flip)
+    {
+        const uint32_t before = FCovered;
+        for (uint32_t k = a; k < b; ++k)
+            if (FCount[k]++ == 0) {
+                flip(k);
+                ++FCovered;
+            }
+        return FCovered != before;
+    }
+    template <class F> bool Leave(uint32_t a, uint32_t b, F& flip)
+    {
+        const uint32_t before = FCovered;
+        for (uint32_t k = a; k < b; ++k)
+            if (--FCount[k] == 0) {
+                flip(k);
+                --FCovered;
+            }
+        return FCovered != before;
+    }
+
+private:
+    std::vector<uint32_t> FCount;
+    uint32_t FCovered = 0;
+};
+
+// The same cover as a segment tree: a span's entry and exit cost the
+// logarithm of the slabs' number, plus that for each slab whose cover changes.
 class TCoverTree {
 public:
     explicit TCoverTree(size_t n) : FSize(n), FCount(4 * n), FCovered(4 * n) {}
-
-    void Add(uint32_t a, uint32_t b, int delta) { Update(1, 0, FSize, a, b, delta); }
     uint32_t Covered() const { return FSize ? FCovered[1] : 0; }
+
+    // The span a..b-1 enters or leaves the cover; Flip(k) for every slab k
+    // whose cover changes. True when any did.
+    template <class F> bool Enter(uint32_t a, uint32_t b, F& flip)
+    {
+        const bool changes = Covered(a, b) < b - a;
+        if (changes)
+            ForEachUncovered(a, b, flip);
+        Add(a, b, 1);
+        return changes;
+    }
+    template <class F> bool Leave(uint32_t a, uint32_t b, F& flip)
+    {
+        Add(a, b, -1);
+        const bool changes = Covered(a, b) < b - a;
+        if (changes)
+            ForEachUncovered(a, b, flip);
+        return changes;
+    }
+
+private:
+    void Add(uint32_t a, uint32_t b, int delta) { Update(1, 0, FSize, a, b, delta); }
+
     // How many of the slabs a..b-1 are covered.
     uint32_t Covered(uint32_t a, uint32_t b) const { return Query(1, 0, FSize, a, b); }
     // Calls Visit(k) for every slab k of a..b-1 that is not covered.
-    template <class F> void ForEachUncovered(uint32_t a, uint32_t b, F&& visit) const
+    template <class F> void ForEachUncovered(uint32_t a, uint32_t b, F& visit) const
     {
         Walk(1, 0, FSize, a, b, visit);
     }
 
-private:
     void Update(size_t node, uint32_t lo, uint32_t hi, uint32_t a, uint32_t b, int delta)
     {
         if (b <= lo || hi <= a)
@@ -551,42 +604,50 @@ void SplitRects(TRects& dest, const TRects& src)
     std::vector<uint32_t>& cells = cellStore;
     cells.clear();
     std::vector<uint32_t> rowFirst(ny), rowCount(ny, 0);
-    TCoverTree cover(nx);
-    bool changed = false;
     size_t total = 0;
-    for (size_t y = 0; y < ny; ++y) {
-        for (uint32_t e = eventStart[y]; e < eventStart[y + 1]; ++e) {
-            const bool enter = events[e] > 0;
-            const TSpan& s = spans[size_t((enter ? events[e] : -events[e]) - 1)];
-            if (enter) {
-                if (cover.Covered(s.X0, s.X1) < s.X1 - s.X0) {
-                    cover.ForEachUncovered(s.X0, s.X1, flip);
-                    changed = true;
-                }
-                cover.Add(s.X0, s.X1, 1);
-            } else {
-                cover.Add(s.X0, s.X1, -1);
-                if (cover.Covered(s.X0, s.X1) < s.X1 - s.X0) {
-                    cover.ForEachUncovered(s.X0, s.X1, flip);
-                    changed = true;
+    auto sweep = [&](auto& cover) {
+        bool changed = false;
+        for (size_t y = 0; y < ny; ++y) {
+            for (uint32_t e = eventStart[y]; e < eventStart[y + 1]; ++e) {
+                if (events[e] > 0) {
+                    const TSpan& s = spans[size_t(events[e] - 1)];
+                    changed = cover.Enter(s.X0, s.X1, flip) || changed;
+                } else {
+                    const TSpan& s = spans[size_t(-events[e] - 1)];
+                    changed = cover.Leave(s.X0, s.X1, flip) || changed;
                 }
             }
+            if (y > 0 && !changed) {
+                rowFirst[y] = rowFirst[y - 1];
+                rowCount[y] = rowCount[y - 1];
+            } else {
+                changed = false;
+                rowFirst[y] = uint32_t(cells.size());
+                rowCount[y] = cover.Covered();
+                cells.resize(cells.size() + rowCount[y]);
+                uint32_t* cell = cells.data() + rowFirst[y];
+                uint32_t* const end = cell + rowCount[y];
+                for (size_t w = 0; w < rowBits.size() && cell != end; ++w)
+                    for (uint64_t bits = rowBits[w]; bits && cell != end; bits &= bits - 1)
+                        *cell++ = uint32_t(w * 64 + size_t(__builtin_ctzll(bits)));
+            }
+            total += rowCount[y];
         }
-        if (y > 0 && !changed) {
-            rowFirst[y] = rowFirst[y - 1];
-            rowCount[y] = rowCount[y - 1];
-        } else {
-            changed = false;
-            rowFirst[y] = uint32_t(cells.size());
-            rowCount[y] = cover.Covered();
-            cells.resize(cells.size() + rowCount[y]);
-            uint32_t* cell = cells.data() + rowFirst[y];
-            uint32_t* const end = cell + rowCount[y];
-            for (size_t w = 0; cell != end; ++w)
-                for (uint64_t bits = rowBits[w]; bits; bits &= bits - 1)
-                    *cell++ = uint32_t(w * 64 + size_t(__builtin_ctzll(bits)));
-        }
-        total += rowCount[y];
+    };
+    // Counting slab by slab is quicker while the spans' total width stays
+    // within a few times n log n; beyond it the tree keeps to that bound.
+    uint64_t width = 0;
+    for (const TSpan& s : spans)
+        width += s.X1 - s.X0;
+    uint64_t budget = 16 * spans.size();
+    for (size_t n = spans.size(); n > 1; n >>= 1)
+        budget += 16 * spans.size();
+    if (width <= budget) {
+        TCoverCounts cover(nx);
+        sweep(cover);
+    } else {
+        TCoverTree cover(nx);
+        sweep(cover);
     }
 
     std::vector<uint32_t> yByNumber(ny);

@@ -229,15 +229,18 @@ TEST(SplitRects, ExactCoverWithoutOverlap)
 
 // The same cells in the same order as the first, quadratic implementation, on
 // random lists: few and many rectangles, coordinates on a coarse grid (shared
-// edges, repeated rectangles), beyond 0..10000 and without area, and the
-// frame's own mix of small boxes over an 800 x 600 screen.
+// edges, repeated rectangles), beyond 0..10000 and without area, the frame's
+// own mix of small boxes over an 800 x 600 screen, and many wide rectangles
+// over each other (where the cover is kept in a tree rather than counted).
 TEST(SplitRects, SameOutputAsTheReference)
 {
     std::mt19937 rng(26);
     auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % uint32_t(hi - lo + 1)); };
-    for (int round = 0; round < 600; ++round) {
-        const int kind = round % 4;
-        const int count = round % 50 == 49 ? pick(200, 400) : pick(1, round % 3 == 0 ? 60 : 12);
+    for (int round = 0; round < 620; ++round) {
+        const int kind = round < 600 ? round % 4 : 4;
+        const int count = kind == 4              ? pick(200, 300)
+                          : round % 50 == 49     ? pick(200, 400)
+                                                 : pick(1, round % 3 == 0 ? 60 : 12);
         TRects src;
         for (int i = 0; i < count; ++i) {
             TRect r;
@@ -247,6 +250,10 @@ TEST(SplitRects, SameOutputAsTheReference)
                 const int edges[] = {-20000, -1, 0, 1, 5000, 9999, 10000, 10001, 20000, INT32_MIN, INT32_MAX};
                 auto edge = [&] { return rng() % 3 ? pick(-50, 10050) : edges[rng() % std::size(edges)]; };
                 r = {edge(), edge(), edge(), edge()};
+            } else if (kind == 4) { // wide, over each other
+                r = {pick(0, 3000), pick(0, 3000), pick(7000, 10000), pick(7000, 10000)};
+                if (i % 7 == 0)
+                    r.Top = pick(0, 9000), r.Bottom = r.Top + pick(1, 1000);
             } else { // boxes on the screen
                 int l = pick(-10, 790), t = pick(-10, 590);
                 r = {l, t, l + pick(1, kind == 2 ? 40 : 300), t + pick(1, kind == 2 ? 30 : 200)};
