@@ -25,7 +25,9 @@ bool HasPictureExtension(const std::string& name)
     return lower.ends_with(".png") || lower.ends_with(".jpg");
 }
 
-bool IsJpeg(const std::string& name) { return AsciiLower(name).ends_with(".jpg"); }
+// A name without a picture extension is a JPEG: the game loads every listed
+// picture that does not end in "png" as one.
+bool IsJpeg(const std::string& name) { return !AsciiLower(name).ends_with(".png"); }
 
 struct TGObjectFree {
     void operator()(RsvgHandle* h) const { g_object_unref(h); }
@@ -163,7 +165,7 @@ std::vector<TArtVariant> ParseArtVariants(const std::string& text)
         };
         if (!(words >> v.Source) || !AsciiLower(v.Source).ends_with(".svg"))
             bad("a picture needs an SVG source");
-        if (!HasPictureExtension(v.Picture))
+        if (v.Picture.find('.') != std::string::npos && !HasPictureExtension(v.Picture))
             bad("\"" + v.Picture + "\" is not a .png or .jpg picture");
         std::string key;
         while (words >> key) {

@@ -13,7 +13,8 @@
 //     <picture> <source under data/art> [turn 90|180|270] [scale <factor>]
 //
 // the source turned clockwise about its centre (a quarter turn swaps width and
-// height) and scaled; '#' starts a comment.
+// height) and scaled; '#' starts a comment. A variant's picture without any
+// extension ("GamePlay1") is stored as JPEG, as the game loads it.
 //
 // Every picture is written through the builder's output, which refuses a name
 // written twice: a picture drawn by code and an SVG of one name fail the build.
