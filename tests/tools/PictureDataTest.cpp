@@ -3,7 +3,6 @@
 // effect files name is drawn.
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
-#include "tools/HelperData.h"
 #include "tools/ArtData.h"
 #include "tools/SpriteData.h"
 
@@ -207,7 +206,6 @@ TEST_F(TPictureDataTest, EveryPictureTheBoardAndTheEffectsNameIsDrawn)
     const TDataOutput out(m_folder);
     WriteArtPictures(out, SampleArtFolder());
     WriteSpritePictures(out);
-    WriteHelperPictures(out);
     const std::set<std::string> written(out.Written().begin(), out.Written().end());
     for (const std::string& name : SampleFishkaTypeImages())
         EXPECT_TRUE(written.count(name)) << name;
