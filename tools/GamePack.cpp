@@ -46,7 +46,13 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
             throw StandardException("Cannot pack the folder \"" + folder + "\": it does not exist");
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::directory_entry& e = *it;
+            // The art sources are drawn into pictures by the builder, not packed.
+            if (it.depth() == 0 && e.is_directory() && e.path().filename() == ArtSourceFolder) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (!e.is_regular_file())
                 continue;
             std::string name = fs::relative(e.path(), folder).generic_string();

@@ -7,6 +7,7 @@
 #include "foundation/QorException.h"
 #include "graphics/PNGMorf.h"
 #include "tests/graphics/InstallFixtures.h"
+#include "tests/tools/SampleArchive.h"
 
 #include <gmock/gmock.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 const std::string DataFolder = std::string(QOR_TEST_DATA) + "/../data";
 const std::string GeneratedFolder = std::string(QOR_BINARY_DIR) + "/gamedata";
-const std::string PackedArchive = std::string(QOR_BINARY_DIR) + "/game/game.zxc";
+const std::string& PackedArchive = SamplePackedArchive;
 
 TPngImage Decode(const std::vector<uint8_t>& bytes)
 {
@@ -43,10 +44,7 @@ protected:
     {
         TTempFolderTest::SetUp();
         ASSERT_TRUE(FileExists(PackedArchive)) << "build the game_data target first";
-        TPNGMorf morf(90);
-        morf.Jobs.push_back("Source=\"" + PackedArchive + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
-        morf.Execute();
-        copy = std::make_unique<TFileFolder>(TFileFolder::Create(Path("temp/game.zxc")));
+        copy = std::make_unique<TFileFolder>(InstallSampleArchive(folder));
         packed = std::make_unique<TFileFolder>(TFileFolder::Create(PackedArchive));
         files = CollectGameFiles({DataFolder, GeneratedFolder});
     }
@@ -97,7 +95,10 @@ TEST_F(TSampleArchiveTest, EveryFileInstallsAsItsSource)
                     if (picture.Alpha[i] == 255)
                         for (int c = 0; c < 3; ++c, ++counted)
                             error += std::abs(picture.Rgb[i * 3 + c] - source.Rgb[i * 3 + c]);
-                EXPECT_LT(error / std::max<size_t>(counted, 1), 8.0);
+                // The small combination stamps (16 pixels a cell) are nearly all edges, where
+                // the JPEG's halved colour resolution shows most.
+                const double limit = std::min(source.Width, source.Height) < 40 ? 16.0 : 8.0;
+                EXPECT_LT(error / std::max<size_t>(counted, 1), limit);
                 ++pictures;
             } else {
                 const auto jpeg = std::find_if(files.begin(), files.end(),
