@@ -23,6 +23,17 @@ void SplitName(const std::string& name, std::string& base, std::string& extensio
 
 bool InSubFolder(const std::string& name) { return name.find('\\') != std::string::npos; }
 
+// Where a file of a sub-folder goes in the program folder: the sub-folder
+// "program" stands for the program folder itself ("program\Kestrune.url" ->
+// "Kestrune.url"); other folders keep their place ("lng\deu_2.lng").
+std::string ProgramFolderPath(const std::string& name)
+{
+    const std::string prefix = "program\\";
+    return name.size() > prefix.size() && SameTextAscii(name.substr(0, prefix.size()), prefix)
+               ? name.substr(prefix.size())
+               : name;
+}
+
 // Pictures whose colour bytes the game reads as numbers: a JPEG would change
 // them.
 bool KeepsExactColours(const std::string& name)
@@ -117,7 +128,7 @@ size_t PackGameFiles(const std::vector<TGameFile>& files, const std::string& pro
     fs::remove(JoinPath(programFolder, "temp\\game.zxc"), ec);
     for (const TGameFile& f : files)
         if (InSubFolder(f.Name)) {
-            const std::string path = JoinPath(programFolder, f.Name);
+            const std::string path = JoinPath(programFolder, ProgramFolderPath(f.Name));
             fs::create_directories(fs::path(path).parent_path());
             WriteFileAtomic(path, f.Bytes.data(), f.Bytes.size());
         }

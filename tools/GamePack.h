@@ -14,9 +14,10 @@
 //          order, so one that draws another's result sorts after it
 //   anything else is copied unchanged (the text files with their CR LF).
 // Files in sub-folders ("lng\en.li") are not archive entries: they are copied
-// into the program folder as they are, but for the top-level folder "art" of
-// SVG sources, which the data builder renders (tools/ArtData.h) and which is
-// not packed. Names already in a packed form
+// into the program folder as they are, those of the sub-folder "program" into
+// the program folder itself ("program\Kestrune.url" -> "Kestrune.url"), but
+// for the top-level folder "art" of SVG sources, which the data builder renders
+// (tools/ArtData.h) and which is not packed. Names already in a packed form
 // ("_JPG", "_PNG", "_aim" ...), names longer than an archive entry's 32
 // characters, and two files of one name ignoring case are refused.
 #include "foundation/FileFolder.h"
