@@ -92,34 +92,6 @@ TEST(GameLayoutData, EveryObjectNameAndPropertyOnce)
 
 class GameLayoutTest : public SampleGameFixture {
 protected:
-    // A left click in the middle of the widget, through the event queue.
-    void Click(const std::string& name)
-    {
-        const TRect r = W(name).BoundsRect();
-        const int32_t x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
-        platform.PushEvent({.Kind = TEventKind::MouseMove, .X = x, .Y = y});
-        platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
-        platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
-        Dispatch();
-        platform.AdvanceTicks(20);
-        Frame();
-    }
-
-    // The title, a new game with the first helper, a few frames of play.
-    void StartPlaying()
-    {
-        StartGame();
-        Dispatch();
-        Frame();
-        Click("WTitle_BNewGame");
-        Click("WStartGame_BPlay");
-        for (int i = 0; i < 5; ++i) {
-            platform.AdvanceTicks(20);
-            Frame();
-        }
-        ASSERT_EQ(E().Game().ScreenState, ssPlaying);
-    }
-
     // The widgets of the window, hints aside (the game places them over the
     // board on purpose, one at a time), with the rectangles they cover.
     std::vector<std::pair<std::string, TRect>> Widgets(const std::string& window)

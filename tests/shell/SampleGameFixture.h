@@ -8,7 +8,10 @@
 #include "graphics/PNGMorf.h"
 #include "rules/GameRules.h"
 
+#include "foundation/Random.h"
+
 #include <algorithm>
+#include <optional>
 
 // The sample archive the data build packs, and its working copy, made once.
 inline const fs::path& SampleArchive() { static const fs::path path = fs::path(QOR_BINARY_DIR) / "game" / "game.zxc"; return path; }
@@ -42,6 +45,8 @@ inline const fs::path& InstalledCopy()
 
 class SampleGameFixture : public ShellFixture {
 protected:
+    std::optional<uint32_t> Seed;
+
     void SetUp() override
     {
         ShellFixture::SetUp();
@@ -109,6 +114,10 @@ protected:
     {
         UseInstalledCopy();
         E().FormCreate();
+        // Start-up seeds the random generator from the clock; a test that
+        // needs the same effects every run sets Seed.
+        if (Seed)
+            SetRandSeed(*Seed);
         E().FormActivate();
         ASSERT_TRUE(E().GameStarted);
         E().AppActivate();
@@ -127,5 +136,41 @@ protected:
         bool done = true;
         E().AppIdle(done);
         EXPECT_FALSE(done);
+    }
+
+    // A left click in the middle of the widget through the event queue, and
+    // a frame 20 ms later.
+    void Click(const std::string& name)
+    {
+        const TRect r = W(name).BoundsRect();
+        const int32_t x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        platform.PushEvent({.Kind = TEventKind::MouseMove, .X = x, .Y = y});
+        platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
+        platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
+        Dispatch();
+        platform.AdvanceTicks(20);
+        Frame();
+    }
+
+    // Frames 20 ms apart.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            platform.AdvanceTicks(20);
+            Frame();
+        }
+    }
+
+    // The title, then a new game with the first helper offered, a few frames
+    // into play.
+    void StartPlaying()
+    {
+        StartGame();
+        Dispatch();
+        Frame();
+        Click("WTitle_BNewGame");
+        Click("WStartGame_BPlay");
+        Frames(5);
+        ASSERT_EQ(E().Game().ScreenState, ssPlaying);
     }
 };
