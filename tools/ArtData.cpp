@@ -25,7 +25,9 @@ bool HasPictureExtension(const std::string& name)
     return lower.ends_with(".png") || lower.ends_with(".jpg");
 }
 
-bool IsJpeg(const std::string& name) { return AsciiLower(name).ends_with(".jpg"); }
+// A name without a picture extension is a JPEG: the game loads every listed
+// picture that does not end in "png" as one.
+bool IsJpeg(const std::string& name) { return !AsciiLower(name).ends_with(".png"); }
 
 struct TGObjectFree {
     void operator()(RsvgHandle* h) const { g_object_unref(h); }
@@ -55,6 +57,21 @@ void WriteRendered(const TDataOutput& out, const std::string& name, const TPngIm
     out.WriteBytes(name, bytes);
 }
 
+// The picture turned a quarter clockwise: the top-left pixel goes to the top right.
+TPngImage TurnedClockwise(const TPngImage& in)
+{
+    TPngImage out = in;
+    out.Width = in.Height;
+    out.Height = in.Width;
+    for (int32_t y = 0; y < in.Height; ++y)
+        for (int32_t x = 0; x < in.Width; ++x) {
+            const int32_t nx = in.Height - 1 - y, ny = x;
+            std::copy_n(in.Row(y) + x * 3, 3, out.Row(ny) + nx * 3);
+            out.Alpha[size_t(ny) * out.Width + nx] = in.Alpha[size_t(y) * in.Width + x];
+        }
+    return out;
+}
+
 } // namespace
 
 std::string ArtPictureName(const std::string& svgPath)
@@ -82,19 +99,17 @@ TPngImage RenderSvg(const std::vector<uint8_t>& svg, const std::string& what, in
     double w = 0, h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h) || w <= 0 || h <= 0)
         Fail(what, "the SVG root needs a width and a height in pixels");
-    const bool across = turn == 90 || turn == 270;
-    const int32_t width = static_cast<int32_t>(std::lround((across ? h : w) * scale));
-    const int32_t height = static_cast<int32_t>(std::lround((across ? w : h) * scale));
+    const int32_t width = static_cast<int32_t>(std::lround(w * scale));
+    const int32_t height = static_cast<int32_t>(std::lround(h * scale));
     if (width < 1 || height < 1 || width > MaxPictureSide || height > MaxPictureSide)
         Fail(what, "its size is out of range");
 
     std::unique_ptr<cairo_surface_t, TSurfaceFree> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     std::unique_ptr<cairo_t, TCairoFree> cr(cairo_create(surface.get()));
-    cairo_translate(cr.get(), width / 2.0, height / 2.0);
-    cairo_rotate(cr.get(), turn * M_PI / 180);
+    // Drawn upright and scaled, turned afterwards pixel by pixel: librsvg
+    // refuses the group surfaces (opacity) under a turned cairo matrix.
     cairo_scale(cr.get(), scale, scale);
-    cairo_translate(cr.get(), -w / 2, -h / 2);
     const RsvgRectangle viewport{0, 0, w, h};
     if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
         const std::string why = error ? error->message : "librsvg failed";
@@ -126,6 +141,8 @@ TPngImage RenderSvg(const std::vector<uint8_t>& svg, const std::string& what, in
             }
         }
     }
+    for (; turn > 0; turn -= 90)
+        image = TurnedClockwise(image);
     return image;
 }
 
@@ -148,7 +165,7 @@ std::vector<TArtVariant> ParseArtVariants(const std::string& text)
         };
         if (!(words >> v.Source) || !AsciiLower(v.Source).ends_with(".svg"))
             bad("a picture needs an SVG source");
-        if (!HasPictureExtension(v.Picture))
+        if (v.Picture.find('.') != std::string::npos && !HasPictureExtension(v.Picture))
             bad("\"" + v.Picture + "\" is not a .png or .jpg picture");
         std::string key;
         while (words >> key) {
@@ -167,34 +184,51 @@ std::vector<TArtVariant> ParseArtVariants(const std::string& text)
     return variants;
 }
 
-std::vector<std::string> WriteArtPictures(const TDataOutput& out, const std::string& artFolder)
+std::vector<TArtJob> ArtJobs(const std::string& artFolder)
 {
-    std::vector<std::string> written;
+    std::vector<TArtJob> jobs;
     std::error_code ec;
     if (!fs::is_directory(artFolder, ec))
-        return written;
+        return jobs;
     std::vector<fs::path> sources;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(artFolder))
         if (e.is_regular_file() && AsciiLower(e.path().extension().string()) == ".svg")
             sources.push_back(e.path());
     std::sort(sources.begin(), sources.end());
-    for (const fs::path& path : sources) {
-        const std::string name = ArtPictureName(path.string());
-        const std::string what = fs::relative(path, artFolder).generic_string();
-        WriteRendered(out, name, RenderSvg(ReadWholeFile(path.string()), what));
-        written.push_back(name);
-    }
+    for (const fs::path& path : sources)
+        jobs.push_back({ArtPictureName(path.string()), fs::relative(path, artFolder).generic_string(), 0, 1});
     const std::string list = JoinPath(artFolder, "variants.txt");
     if (FileExists(list)) {
         const auto bytes = ReadWholeFile(list);
         for (const TArtVariant& v : ParseArtVariants(std::string(bytes.begin(), bytes.end()))) {
-            const std::string source = JoinPath(artFolder, v.Source);
-            if (!FileExists(source))
+            if (!FileExists(JoinPath(artFolder, v.Source)))
                 throw StandardException("variants.txt: \"" + v.Picture + "\" names the missing source \"" + v.Source +
                                         "\"");
-            WriteRendered(out, v.Picture, RenderSvg(ReadWholeFile(source), v.Source, v.Turn, v.Scale));
-            written.push_back(v.Picture);
+            jobs.push_back(v);
         }
+    }
+    return jobs;
+}
+
+TPngImage RenderArtJob(const std::string& artFolder, const TArtJob& job)
+{
+    return RenderSvg(ReadWholeFile(JoinPath(artFolder, job.Source)), job.Source, job.Turn, job.Scale);
+}
+
+TPngImage RenderArtPicture(const std::string& artFolder, const std::string& picture)
+{
+    for (const TArtJob& job : ArtJobs(artFolder))
+        if (SameTextAscii(job.Picture, picture))
+            return RenderArtJob(artFolder, job);
+    throw StandardException("No SVG source of data/art draws \"" + picture + "\"");
+}
+
+std::vector<std::string> WriteArtPictures(const TDataOutput& out, const std::string& artFolder)
+{
+    std::vector<std::string> written;
+    for (const TArtJob& job : ArtJobs(artFolder)) {
+        WriteRendered(out, job.Picture, RenderArtJob(artFolder, job));
+        written.push_back(job.Picture);
     }
     return written;
 }

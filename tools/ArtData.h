@@ -13,7 +13,8 @@
 //     <picture> <source under data/art> [turn 90|180|270] [scale <factor>]
 //
 // the source turned clockwise about its centre (a quarter turn swaps width and
-// height) and scaled; '#' starts a comment.
+// height) and scaled; '#' starts a comment. A variant's picture without any
+// extension ("GamePlay1") is stored as JPEG, as the game loads it.
 //
 // Every picture is written through the builder's output, which refuses a name
 // written twice: a picture drawn by code and an SVG of one name fail the build.
@@ -34,16 +35,27 @@ std::string ArtPictureName(const std::string& svgPath);
 // cannot read or one without a size.
 TPngImage RenderSvg(const std::vector<uint8_t>& svg, const std::string& what, int turn = 0, double scale = 1);
 
-struct TArtVariant {
+// One picture to draw: its source turned and scaled.
+struct TArtJob {
     std::string Picture;
     std::string Source; // relative to the art folder, '/' between folders
     int Turn = 0;
     double Scale = 1;
 };
+using TArtVariant = TArtJob;
 
 // The lines of a variants list. Throws StandardException naming the line for
 // anything it cannot read.
 std::vector<TArtVariant> ParseArtVariants(const std::string& text);
+
+// Every picture of artFolder: each SVG as itself, in path order, then the
+// variants in list order. Throws StandardException for a bad list or a variant
+// whose source is missing.
+std::vector<TArtJob> ArtJobs(const std::string& artFolder);
+TPngImage RenderArtJob(const std::string& artFolder, const TArtJob& job);
+// The one picture of that name (ignoring case); throws StandardException when
+// no source draws it.
+TPngImage RenderArtPicture(const std::string& artFolder, const std::string& picture);
 
 // Renders every SVG of artFolder and every variant of its "variants.txt" into
 // out; returns the names written. A missing folder writes nothing.

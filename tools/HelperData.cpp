@@ -38,9 +38,9 @@ struct TSkillPlace {
 // Offsets of the skill pictures from the portrait's centre, by skill ID.
 constexpr std::array<TSkillPlace, 8> SkillPlaces = {{
     {0, 0},
-    {-60, -110}, // Luck
+    {-60, -80},  // Luck
     {0, -125},   // Speed
-    {60, -110},  // Economy
+    {60, -80},   // Economy
     {-60, 110},  // Mind
     {-45, 180},  // Magic: the wand's icon
     {45, 180},   // Attack: the hammer's icon

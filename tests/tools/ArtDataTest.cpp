@@ -112,15 +112,19 @@ TEST_F(TArtTest, WritesEverySourceAndVariantAndRefusesANameMadeTwice)
 {
     Put("art/field/mark.svg", MarkedSvg);
     Put("art/Back.jpg.svg", MarkedSvg);
-    Put("art/variants.txt", "smark.png field/mark.svg scale 0.5\nmark2.png field/mark.svg turn 90\n");
+    Put("art/variants.txt", "smark.png field/mark.svg scale 0.5\nmark2.png field/mark.svg turn 90\nBack "
+                            "Back.jpg.svg\n");
     const TDataOutput out(root + "/out");
     const auto written = WriteArtPictures(out, root + "/art");
-    EXPECT_EQ(written, (std::vector<std::string>{"Back.jpg", "mark.png", "smark.png", "mark2.png"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"Back.jpg", "mark.png", "smark.png", "mark2.png", "Back"}));
 
-    const auto jpeg = ReadWholeFile(root + "/out/Back.jpg");
-    ASSERT_GE(jpeg.size(), 3u);
-    EXPECT_EQ(jpeg[0], 0xff);
-    EXPECT_EQ(jpeg[1], 0xd8);
+    // "X.jpg.svg" and a variant without extension are JPEGs.
+    for (const char* name : {"Back.jpg", "Back"}) {
+        const auto jpeg = ReadWholeFile(root + "/out/" + name);
+        ASSERT_GE(jpeg.size(), 3u);
+        EXPECT_EQ(jpeg[0], 0xff) << name;
+        EXPECT_EQ(jpeg[1], 0xd8) << name;
+    }
     TPngImage small;
     std::string error;
     const auto png = ReadWholeFile(root + "/out/smark.png");
