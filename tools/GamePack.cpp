@@ -36,6 +36,11 @@ bool KeepsExactColours(const std::string& name)
     throw StandardException("Cannot pack \"" + name + "\": " + why);
 }
 
+bool IsBuilderSource(const std::string& name)
+{
+    return name.rfind("levels/", 0) == 0;
+}
+
 } // namespace
 
 std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
@@ -50,6 +55,9 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
             if (!e.is_regular_file())
                 continue;
             std::string name = fs::relative(e.path(), folder).generic_string();
+            // Sources that a generator of the builder reads and writes itself.
+            if (IsBuilderSource(name))
+                continue;
             std::replace(name.begin(), name.end(), '/', '\\');
             const std::string path = e.path().string();
             const auto [at, added] = seen.emplace(AsciiLower(name), path);

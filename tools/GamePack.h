@@ -14,7 +14,8 @@
 //          order, so one that draws another's result sorts after it
 //   anything else is copied unchanged (the text files with their CR LF).
 // Files in sub-folders ("lng\en.li") are not archive entries: they are copied
-// into the program folder as they are. Names already in a packed form
+// into the program folder as they are; the folder "levels" holds sources that
+// the level generator packs itself and is left out. Names already in a packed form
 // ("_JPG", "_PNG", "_aim" ...), names longer than an archive entry's 32
 // characters, and two files of one name ignoring case are refused.
 #include "foundation/FileFolder.h"
