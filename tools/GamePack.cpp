@@ -36,11 +36,6 @@ bool KeepsExactColours(const std::string& name)
     throw StandardException("Cannot pack \"" + name + "\": " + why);
 }
 
-bool IsBuilderSource(const std::string& name)
-{
-    return name.rfind("levels/", 0) == 0;
-}
-
 } // namespace
 
 std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
@@ -51,13 +46,18 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
             throw StandardException("Cannot pack the folder \"" + folder + "\": it does not exist");
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::directory_entry& e = *it;
+            // The art sources are drawn into pictures and the level files
+            // packed by generators of the builder, not packed from here.
+            if (it.depth() == 0 && e.is_directory() &&
+                (e.path().filename() == ArtSourceFolder || e.path().filename() == LevelSourceFolder)) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (!e.is_regular_file())
                 continue;
             std::string name = fs::relative(e.path(), folder).generic_string();
-            // Sources that a generator of the builder reads and writes itself.
-            if (IsBuilderSource(name))
-                continue;
             std::replace(name.begin(), name.end(), '/', '\\');
             const std::string path = e.path().string();
             const auto [at, added] = seen.emplace(AsciiLower(name), path);

@@ -10,15 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#ifndef QOR_DATA_SOURCE
-#define QOR_DATA_SOURCE "data"
+#ifndef QOR_LEVEL_FOLDER
+#define QOR_LEVEL_FOLDER "data/levels"
 #endif
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -240,7 +238,7 @@ TPngImage Lantern()
 
 std::string SampleLevelFileName(int level) { return "Level" + std::to_string(level) + ".xml"; }
 
-std::string SampleLevelFolder() { return std::string(QOR_DATA_SOURCE) + "/levels"; }
+std::string SampleLevelFolder() { return QOR_LEVEL_FOLDER; }
 
 std::string SampleLevelText(int level)
 {

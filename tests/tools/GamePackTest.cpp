@@ -99,7 +99,10 @@ TEST_F(TSampleArchiveTest, EveryFileInstallsAsItsSource)
                     if (picture.Alpha[i] == 255)
                         for (int c = 0; c < 3; ++c, ++counted)
                             error += std::abs(picture.Rgb[i * 3 + c] - source.Rgb[i * 3 + c]);
-                EXPECT_LT(error / std::max<size_t>(counted, 1), 8.0);
+                // The small combination stamps (16 pixels a cell) are nearly all edges, where
+                // the JPEG's halved colour resolution shows most.
+                const double limit = std::min(source.Width, source.Height) < 40 ? 16.0 : 8.0;
+                EXPECT_LT(error / std::max<size_t>(counted, 1), limit);
                 ++pictures;
             } else {
                 const auto jpeg = std::find_if(files.begin(), files.end(),
