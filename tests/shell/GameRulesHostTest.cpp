@@ -39,6 +39,15 @@ TEST_F(GameRulesHostTest, WindowOwnsTheRulesAndSharesItsGameRecord)
     EXPECT_EQ(&E().Rules->Host(), static_cast<IQorGameHost*>(E().RulesHost.get()));
 }
 
+TEST_F(GameRulesHostTest, TheCommandLineNamesTheLevelFileOnlyInDebugMode)
+{
+    E().CommandLineArgument = "MyLevel.xml";
+    E().DebugMode = 0;
+    EXPECT_EQ(E().RulesHost->DebugLevelFile(), "");
+    E().DebugMode = 746;
+    EXPECT_EQ(E().RulesHost->DebugLevelFile(), "MyLevel.xml");
+}
+
 TEST_F(GameRulesHostTest, SampleLevelLoadsFromTheArchive)
 {
     TDataOutput out((dir / "data").string());
