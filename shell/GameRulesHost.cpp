@@ -298,7 +298,9 @@ void TGameRulesHost::HideAllWindows() { E.InterfaceEngine->HideModalList(); }
 // Kept for the window caption, which the frame loop writes in debug mode.
 void TGameRulesHost::SetDebugText(const std::string& text) { DebugText = text; }
 
-std::string TGameRulesHost::DebugLevelFile() { return E.DebugModeOn() ? LevelFileArgument : std::string(); }
+// In debug mode the argument of the command line is a level file that takes
+// the place of the level's own.
+std::string TGameRulesHost::DebugLevelFile() { return E.DebugModeOn() ? E.CommandLineArgument : std::string(); }
 
 std::string TGameRulesHost::GameFolder() const { return E.GameFolder; }
 

@@ -16,8 +16,6 @@ public:
 
     // The text shown after the frame rate in the window caption in debug mode.
     std::string DebugText;
-    // The level file named on the command line; used only in debug mode.
-    std::string LevelFileArgument;
     // The pictures loaded at start-up, which the end of a level keeps.
     std::vector<std::string> PermanentPictures;
 

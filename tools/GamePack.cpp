@@ -59,8 +59,10 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
             throw StandardException("Cannot pack the folder \"" + folder + "\": it does not exist");
         for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
             const fs::directory_entry& e = *it;
-            // The art sources are drawn into pictures by the builder, not packed.
-            if (it.depth() == 0 && e.is_directory() && e.path().filename() == ArtSourceFolder) {
+            // The art sources are drawn into pictures and the level files
+            // packed by generators of the builder, not packed from here.
+            if (it.depth() == 0 && e.is_directory() &&
+                (e.path().filename() == ArtSourceFolder || e.path().filename() == LevelSourceFolder)) {
                 it.disable_recursion_pending();
                 continue;
             }

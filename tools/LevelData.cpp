@@ -3,423 +3,25 @@
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
 #include "tools/Paint.h"
-#include "tools/SoundData.h"
 
+#include "foundation/CUnit.h"
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
-#include "foundation/QorParser.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+
+#ifndef QOR_LEVEL_FOLDER
+#define QOR_LEVEL_FOLDER "data/levels"
+#endif
+
 
 namespace {
 
-constexpr int Columns = 15;
 constexpr int Cell = SampleCellSize;
 
-int TypeIndex(const std::string& name)
-{
-    const std::vector<std::string> names = SampleFishkaTypeNames();
-    const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end())
-        throw StandardException("No sample piece type is named \"" + name + "\"");
-    return static_cast<int>(it - names.begin());
-}
-
-std::string Num(int64_t v) { return std::to_string(v); }
-
-// Board x, y of the top-left corner of frag (row, column).
-int FragX(int column) { return 5 + Cell * column; }
-int FragY(int row) { return Cell * row; }
-
-// Attributes x, y of a file point on frag (row, column): the loader looks
-// 15 pixels above the point, so the point lies 15 pixels below the middle.
-std::string PointAt(int row, int column)
-{
-    return " x=\"" + Num(FragX(column) + Cell / 2) + "\" y=\"" + Num(FragY(row) + Cell / 2 + 15) + "\"";
-}
-
-// A fixed sequence of numbers for a level, the same on every run.
-class TLevelRandom {
-public:
-    explicit TLevelRandom(int level) : m_state(0x9E3779B9u * static_cast<uint32_t>(level + 1)) {}
-    int Next(int n)
-    {
-        m_state = m_state * 1664525u + 1013904223u;
-        return static_cast<int>((m_state >> 8) % static_cast<uint32_t>(n));
-    }
-
-private:
-    uint32_t m_state;
-};
-
-struct TPlacedPicture {
-    std::string Name;
-    std::string Image;
-    int X = 0;
-    int Y = 0;
-    int Z = 0;
-    bool OnTop = false;
-    bool Visible = true;
-};
-
-// The layout of one level, built row by row and then written out.
-class TLevelBuilder {
-public:
-    explicit TLevelBuilder(int level) : m_level(level), m_random(level)
-    {
-        m_bottom = 14 + level;
-        m_reserved.resize(static_cast<size_t>((m_bottom + 1) * Columns), false);
-    }
-
-    std::string Build()
-    {
-        for (int c = 0; c < Columns; ++c) {
-            Block(0, c);
-            Block(m_bottom, c);
-        }
-        StartGroup();
-        if (m_level >= 2)
-            Wall();
-        if (m_level >= 4)
-            Ghost(2, m_spines.front(), "13");
-        if (m_level >= 10 && m_level % 2 == 0)
-            Boss();
-        Rocks();
-        return Text();
-    }
-
-private:
-    int Frag(int row, int column) const { return row * Columns + column; }
-    bool Free(int row, int column) const
-    {
-        return row > 0 && row < m_bottom && column >= 0 && column < Columns && !m_reserved[Frag(row, column)];
-    }
-    void Reserve(int row, int column)
-    {
-        if (row >= 0 && row <= m_bottom && column >= 0 && column < Columns)
-            m_reserved[Frag(row, column)] = true;
-    }
-    void Block(int row, int column)
-    {
-        m_pieces.push_back({Frag(row, column), 0});
-        Reserve(row, column);
-    }
-    void Piece(int row, int column, const std::string& type)
-    {
-        m_pieces.push_back({Frag(row, column), TypeIndex(type)});
-        Reserve(row, column);
-    }
-    void Ghost(int row, int column, const std::string& type)
-    {
-        m_ghosts.push_back({row, column, TypeIndex(type)});
-        Reserve(row, column);
-        Reserve(row + 1, column); // its lower connector must find a free frag
-    }
-
-    // A bar under the top row whose spines point down to the first open ends.
-    void StartGroup()
-    {
-        if (m_level == 0) {
-            // The tutorial's two open ends lie where its hints point (screen
-            // 300, 335 and 435, 330 while the board stands at its top).
-            m_spines = {7, 10};
-            Bar(1, 7, 10);
-            for (int r = 2; r <= 7; ++r) {
-                Piece(r, 7, "13");
-                Piece(r, 10, "13");
-            }
-            m_openRow = 8;
-            Reserve(8, 7);
-            Reserve(8, 10);
-            return;
-        }
-        const int spines = 1 + m_level % 3;
-        if (spines == 1)
-            m_spines = {7};
-        else if (spines == 2)
-            m_spines = {4, 10};
-        else
-            m_spines = {3, 7, 11};
-        if (spines == 1)
-            Piece(1, 7, "3");
-        else
-            Bar(1, m_spines.front(), m_spines.back());
-        m_openRow = 2;
-        for (int c : m_spines)
-            Reserve(2, c);
-    }
-
-    // Pieces from column a to b of a row, joined left to right, with a
-    // connector down at a, b and every spine between.
-    void Bar(int row, int a, int b)
-    {
-        for (int c = a; c <= b; ++c) {
-            std::string borders;
-            if (c > a)
-                borders += "4";
-            if (c < b)
-                borders += "2";
-            if (std::find(m_spines.begin(), m_spines.end(), c) != m_spines.end())
-                borders += "3";
-            std::sort(borders.begin(), borders.end());
-            Piece(row, c, borders);
-        }
-    }
-
-    // A row of blocked frags with one passage, a bonus point, and a gate that
-    // the point's bonus element opens.
-    void Wall()
-    {
-        const int m = 6 + m_level / 2;
-        const int c = 3 + (m_level * 5) % 9;
-        const int gate = c <= 7 ? c + 3 : c - 5; // three frags, apart from the passage
-        for (int col = 0; col < Columns; ++col)
-            if (col != c && (col < gate || col > gate + 2))
-                Block(m, col);
-        for (int col = gate; col <= gate + 2; ++col)
-            Reserve(m, col);
-        m_pictures.push_back({"Gate", "Gate.png", FragX(gate), FragY(m), 0, false, true});
-        Reserve(m, c);
-        Reserve(m - 1, c);
-        Reserve(m + 1, c);
-        Reserve(m + 2, c);
-
-        // The element's effects: a sparkle over the passage, started when it
-        // fires and killed a while later.
-        m_effects += "    <Effect Name=\"BonusGlow\" Filename=\"efSparkle.xml\" x=\"" + Num(FragX(c) + Cell / 2) +
-                     "\" y=\"" + Num(FragY(m) + Cell / 2) + "\" Period=\"1500\" Visible=\"false\" Scrollable=\"true\"/>\n";
-
-        std::string element = "    <BonusElement>\n";
-        element += "      <Points><Point Border=\"" + Num(TypeIndex("13")) + "\"" + PointAt(m, c) + "/></Points>\n";
-        std::string bombs;
-        // A rock beside the passage, blown away by a picture bomb.
-        if (m_level % 3 == 0 && Free(m + 2, c + 1 < Columns ? c + 1 : c - 1)) {
-            const int rc = c + 1 < Columns ? c + 1 : c - 1;
-            Rock(m + 2, rc, "Rock1.png", "BlownRock");
-            bombs += "        <Bomb x=\"" + Num(FragX(rc) + Cell / 2) + "\" y=\"" + Num(FragY(m + 2) + Cell / 2) +
-                     "\" r=\"40\" picturebomb=\"true\" bombimage=\"Rock1.png\" effectname=\"Blast\"/>\n";
-        }
-        // The piece that reached the point turns into a ghost to be put again.
-        if (m_level >= 5 && m_level % 4 == 1)
-            bombs += "        <Bomb" + PointAt(m - 1, c) + " r=\"1\" ghost=\"true\" effectname=\"Ghost\"/>\n";
-        if (!bombs.empty())
-            element += "      <Bombs>\n" + bombs + "      </Bombs>\n";
-        element += "      <Effects>\n        <StartEffect Name=\"BonusGlow\"/>\n"
-                   "        <PlaySound Name=\"AllBonuses.ogg\" WaitBeforeStart=\"100\"/>\n"
-                   "        <KillEffect Name=\"BonusGlow\" WaitBeforeKill=\"4000\"/>\n      </Effects>\n";
-        // Below the wall nothing is built before the point fires, so the
-        // ghost put under the passage always finds its frag free.
-        if (m_level >= 4)
-            element += "      <PutFishkas><Fishka" + PointAt(m + 1, c) + " type=\"" + Num(TypeIndex("13")) +
-                       "\" ghost=\"true\"/></PutFishkas>\n";
-        element += "      <Pictures><DeletePicture x=\"" + Num(FragX(gate) + Cell + Cell / 2) + "\" y=\"" +
-                   Num(FragY(m) + Cell / 2 + 15) + "\"/>";
-        // A rock below the wall that shows up when the element fires.
-        const int hiddenRow = m + 3;
-        const int hiddenCol = gate + 1;
-        if (hiddenRow < m_bottom - 1 && Free(hiddenRow, hiddenCol)) {
-            Rock(hiddenRow, hiddenCol, "Rock1.png", "FallenRock");
-            m_pictures.back().Visible = false;
-            element += "<ShowPicture Name=\"FallenRock\"/>";
-        }
-        element += "</Pictures>\n    </BonusElement>\n";
-        m_elements += element;
-    }
-
-    void Boss()
-    {
-        const int top = 4;
-        const std::string image = m_level % 4 == 0 ? "Boss1.png" : "Boss2.png";
-        m_pictures.push_back({"Boss", image, FragX(12), FragY(top), 0, false, true});
-        for (int r = top; r < top + 3; ++r)
-            for (int c = 12; c <= 13; ++c)
-                Reserve(r, c);
-        m_bosses = "  <LevelBosses>\n    <Boss Picture=\"Boss\">\n"
-                   "      <PlaySoundAndSparkle Period=\"" + Num(9000 - 150 * m_level) +
-                   "\">BossSparkle.ogg</PlaySoundAndSparkle>\n"
-                   "      <Action Prob=\"" + FloatToText(0.2 + m_level / 100.0) + "\" Period=\"12000\">\n"
-                   "        <WeightFog>3</WeightFog>\n        <WeightFireFishka>2</WeightFireFishka>\n"
-                   "        <WeightBreakSteckFishka>3</WeightBreakSteckFishka>\n"
-                   "        <WeightGhostFishka>1</WeightGhostFishka>\n" +
-                   std::string(m_level >= 16 ? "        <WeightBreakFishka>1</WeightBreakFishka>\n"
-                                               "        <WeightBreakThreeSteckFishka>1</WeightBreakThreeSteckFishka>\n"
-                                             : "") +
-                   "      </Action>\n    </Boss>\n  </LevelBosses>\n";
-    }
-
-    void Rock(int row, int column, const std::string& image, const std::string& name)
-    {
-        m_pictures.push_back({name, image, FragX(column), FragY(row), 0, false, true});
-        Reserve(row, column);
-        if (image == "Rock2.png") {
-            Reserve(row, column + 1);
-            Reserve(row + 1, column);
-            Reserve(row + 1, column + 1);
-        }
-    }
-
-    // Rocks and blocked frags scattered over the free rows.
-    void Rocks()
-    {
-        const int rocks = 2 + m_level / 3;
-        int placed = 0;
-        for (int tries = 0; tries < 200 && placed < rocks; ++tries) {
-            const int r = m_openRow + 2 + m_random.Next(m_bottom - m_openRow - 3);
-            const int c = m_random.Next(Columns);
-            if (!Free(r, c))
-                continue;
-            Rock(r, c, "Rock1.png", "Rock" + Num(placed + 1));
-            ++placed;
-        }
-        if (m_level >= 7) {
-            for (int tries = 0; tries < 200; ++tries) {
-                const int r = m_openRow + 2 + m_random.Next(m_bottom - m_openRow - 4);
-                const int c = m_random.Next(Columns - 1);
-                if (Free(r, c) && Free(r, c + 1) && Free(r + 1, c) && Free(r + 1, c + 1)) {
-                    Rock(r, c, "Rock2.png", "BigRock");
-                    break;
-                }
-            }
-        }
-        const int blocked = 1 + m_level / 4;
-        for (int k = 0, tries = 0; k < blocked && tries < 200; ++tries) {
-            const int r = m_openRow + 2 + m_random.Next(m_bottom - m_openRow - 3);
-            const int c = m_random.Next(Columns);
-            if (!Free(r, c))
-                continue;
-            Block(r, c);
-            ++k;
-        }
-    }
-
-    std::string Weights() const
-    {
-        std::string text = "  <FishkaWeights>\n";
-        auto fish = [&](const std::string& name, int weight) {
-            text += "    <Fish Name=\"" + name + "\" Weight=\"" + Num(weight) + "\"/>\n";
-        };
-        for (const char* cap : {"1", "2", "3", "4"})
-            fish(cap, 3);
-        fish("13", 5);
-        fish("24", 5);
-        for (const char* corner : {"12", "14", "23", "34"})
-            fish(corner, 3);
-        for (const char* tee : {"123", "124", "134", "234"})
-            fish(tee, 2);
-        fish("1234", 1);
-        if (m_level >= 3) {
-            fish("Domino1", 2);
-            fish("Domino2", 2);
-        }
-        if (m_level >= 6)
-            for (const char* corner : {"Corner1", "Corner2", "Corner3", "Corner4"})
-                fish(corner, 1);
-        if (m_level >= 10)
-            fish("Square1", 1);
-        return text + "  </FishkaWeights>\n";
-    }
-
-    std::string Text() const
-    {
-        const std::vector<std::string> music = PlayMusicNames();
-        const std::string playMusic = music.empty() ? std::string() : music[static_cast<size_t>(m_level) % music.size()];
-        const int period = m_level == 0 ? 7000 : 6000 - 150 * m_level;
-        std::string text = "<?xml version=\"1.0\"?>\n";
-        text += "<!-- " + SampleLevelFileName(m_level) + ": a sample level of the sample board. -->\n";
-        text += "<VellomirII_Level CurrentY=\"245\" NewFishkaPeriod=\"" + Num(period) + "\" PlayMusic=\"" +
-                playMusic + "\">\n";
-
-        // The first belt pieces fit the start group's open ends.
-        std::string sequence;
-        if (m_level == 0) {
-            sequence = Num(TypeIndex("13")) + " " + Num(TypeIndex("24")) + " " + Num(TypeIndex("1")) + " " +
-                       Num(TypeIndex("1"));
-        } else {
-            for (size_t k = 0; k < 3; ++k)
-                sequence += Num(TypeIndex(k < m_spines.size() ? "13" : "1")) + " ";
-            sequence += Num(TypeIndex("1"));
-        }
-        text += "  <FishTypeSequence InSteck=\"" + std::string(m_level == 0 ? "2" : "3") + "\">" + sequence +
-                "</FishTypeSequence>\n";
-        text += "  <QuestFishkaPicture>QuestFishka.png</QuestFishkaPicture>\n";
-
-        text += "  <Pictures>\n";
-        text += "    <Picture Name=\"Hills\" x=\"5\" y=\"" + Num(FragY(m_bottom - 5)) +
-                "\" z=\"40\"><Image Name=\"Hills.png\" t=\"0\"/></Picture>\n";
-        if (m_level % 2 == 1)
-            text += "    <Picture Name=\"Cloud\" x=\"" + Num(60 + 20 * m_level) +
-                    "\" y=\"120\" z=\"70\" OnTop=\"true\"><Image Name=\"Cloud.png\" t=\"0\"/></Picture>\n";
-        for (const TPlacedPicture& p : m_pictures)
-            text += "    <Picture Name=\"" + p.Name + "\" x=\"" + Num(p.X) + "\" y=\"" + Num(p.Y) + "\" z=\"" +
-                    Num(p.Z) + "\"" + (p.Visible ? "" : " visible=\"false\"") + "><Image Name=\"" + p.Image +
-                    "\" t=\"0\"/></Picture>\n";
-        text += "  </Pictures>\n";
-        text += m_bosses;
-
-        if (m_level >= 6) {
-            text += "  <PictureMap x=\"5\" y=\"" + Num(FragY(m_bottom - 3)) +
-                    "\" z=\"30\" OneWidth=\"40\" OneHeight=\"40\">\n    <Images>Grass1.png Grass2.png</Images>\n"
-                    "    <MapLines>\n";
-            for (int row = 0; row < 2; ++row) {
-                text += "      <Line>";
-                for (int c = 0; c < Columns; ++c)
-                    text += Num((c + row + m_level) % 3) + (c + 1 < Columns ? " " : "");
-                text += "</Line>\n";
-            }
-            text += "    </MapLines>\n  </PictureMap>\n";
-        }
-
-        text += "  <Fishkas>\n";
-        for (const auto& [frag, type] : m_pieces)
-            text += "    <Fishka frag=\"" + Num(frag) + "\" type=\"" + Num(type) + "\"/>\n";
-        text += "  </Fishkas>\n";
-        if (!m_ghosts.empty()) {
-            text += "  <GhostFishkas>\n";
-            for (const TGhost& g : m_ghosts)
-                text += "    <Fishka" + PointAt(g.Row, g.Column) + " type=\"" + Num(g.Type) + "\"/>\n";
-            text += "  </GhostFishkas>\n";
-        }
-        text += Weights();
-        text += "  <Probabilities>\n    <FishkaWithBonus>" + FloatToText(0.05 + 0.005 * m_level) +
-                "</FishkaWithBonus>\n";
-        if (m_level >= 5)
-            text += "    <QuestFishkaProb>" + FloatToText(0.04 + 0.004 * m_level) + "</QuestFishkaProb>\n";
-        text += "  </Probabilities>\n";
-
-        std::string effects = m_effects;
-        if (m_level >= 8)
-            effects += "    <SoundEffect Name=\"" + std::string(m_level % 2 == 0 ? "Wind.ogg" : "SeaShore.ogg") +
-                       "\" Period=\"20000\"/>\n";
-        if (!effects.empty())
-            text += "  <LevelEffects>\n" + effects + "  </LevelEffects>\n";
-        if (!m_elements.empty())
-            text += "  <BonusElements>\n" + m_elements + "  </BonusElements>\n";
-        text += "</VellomirII_Level>\n";
-        return text;
-    }
-
-    struct TGhost {
-        int Row;
-        int Column;
-        int Type;
-    };
-
-    int m_level;
-    TLevelRandom m_random;
-    int m_bottom = 0;
-    int m_openRow = 2;
-    std::vector<bool> m_reserved;
-    std::vector<int> m_spines;
-    std::vector<std::pair<int, int>> m_pieces; // frag, piece type (0 = blocked)
-    std::vector<TGhost> m_ghosts;
-    std::vector<TPlacedPicture> m_pictures;
-    std::string m_bosses;
-    std::string m_effects;
-    std::string m_elements;
-};
-
-// ----- pictures ---------------------------------------------------------------
 
 struct TColour {
     double R = 0, G = 0, B = 0;
@@ -554,21 +156,120 @@ TPngImage QuestPicture()
     return image;
 }
 
+
+// The sky behind a level: a night gradient with a band of hills and faint
+// stars, opaque, tall enough that its slow parallax covers the whole view.
+TPngImage Backdrop(int variant)
+{
+    TPngImage image = BlankPicture(600, 1000, false);
+    const TColour top[] = {{27, 36, 64}, {30, 44, 70}, {40, 36, 70}, {24, 44, 60}};
+    const TColour low[] = {{74, 111, 165}, {95, 120, 150}, {110, 90, 140}, {70, 120, 120}};
+    const TColour a = top[variant % 4], b = low[variant % 4];
+    for (int32_t y = 0; y < image.Height; ++y) {
+        const double t = y / double(image.Height - 1);
+        for (int32_t x = 0; x < image.Width; ++x) {
+            TColour c{a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+            const double ridge = 760 + 60 * std::sin(x / 90.0 + variant) + 20 * std::sin(x / 23.0);
+            if (y > ridge)
+                c = {c.R * 0.55, c.G * 0.6, c.B * 0.65};
+            if (Grain(x, y, 40 + variant) > 0.985 && y < 600)
+                c = {242, 230, 201};
+            uint8_t* p = image.Row(y) + static_cast<size_t>(x) * 3;
+            p[0] = static_cast<uint8_t>(std::clamp<int64_t>(Round(c.R), 0, 255));
+            p[1] = static_cast<uint8_t>(std::clamp<int64_t>(Round(c.G), 0, 255));
+            p[2] = static_cast<uint8_t>(std::clamp<int64_t>(Round(c.B), 0, 255));
+        }
+    }
+    return image;
+}
+
+// One frame of a torch: a post with a flame whose height flickers by frame.
+TPngImage Torch(int frame)
+{
+    TPngImage image = BlankPicture(Cell, 2 * Cell);
+    const double flame = 14 + 4 * frame;
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x) {
+            if (x >= 17 && x < 23 && y >= 36)
+                Put(image, x, y, {90, 60, 40}, 1);
+            const double dx = (x - 20) / 7.0, dy = (y - (36 - flame / 2)) / (flame / 2);
+            const double d = dx * dx + dy * dy;
+            if (d < 1)
+                Put(image, x, y, {242, 193 - 80 * d, 78 - 40 * d}, 1 - d * 0.5);
+        }
+    return image;
+}
+
+// A spray of leaves, drawn in front of the board at its edge.
+TPngImage Leaves()
+{
+    TPngImage image = BlankPicture(120, 60);
+    const double leaves[][3] = {{20, 40, 14}, {45, 30, 12}, {70, 42, 13}, {95, 32, 11}};
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x)
+            for (const auto& l : leaves) {
+                const double dx = (x - l[0]) / l[2], dy = (y - l[1]) / (l[2] * 0.5);
+                if (dx * dx + dy * dy < 1)
+                    Put(image, x, y, {95 * (1 + 0.1 * Grain(x, y, 9)), 158, 90}, 0.6);
+            }
+    return image;
+}
+
+// A lantern that a bonus element lights: a soft glow around a lit pane in a
+// broad frame.
+TPngImage Lantern()
+{
+    TPngImage image = BlankPicture(Cell, Cell);
+    for (int32_t y = 0; y < Cell; ++y)
+        for (int32_t x = 0; x < Cell; ++x) {
+            const double d = std::hypot(x - 19.5, y - 21.5);
+            if (d < 19)
+                Put(image, x, y, {242, 193, 78}, std::clamp((19 - d) / 19, 0.0, 0.5));
+            if (x >= 12 && x < 28 && y >= 10 && y < 34) {
+                const double edge = std::min({x - 12, 27 - x, y - 10, 33 - y}) / 4.0;
+                const double t = std::clamp(edge, 0.0, 1.0);
+                Put(image, x, y, {120 + 122 * t, 100 + 120 * t, 70 + 70 * t}, 1);
+            }
+        }
+    return image;
+}
+
 } // namespace
 
 std::string SampleLevelFileName(int level) { return "Level" + std::to_string(level) + ".xml"; }
 
-std::string MakeSampleLevel(int level)
+std::string SampleLevelFolder() { return QOR_LEVEL_FOLDER; }
+
+std::string SampleLevelText(int level)
 {
     if (level < 0 || level >= SampleLevelCount)
         throw StandardException("There is no sample level " + std::to_string(level));
-    return TLevelBuilder(level).Build();
+    const std::string path = SampleLevelFolder() + "/" + SampleLevelFileName(level);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw StandardException("Cannot read the level \"" + path + "\"");
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool SampleLevelEnciphered(int level) { return level == EncipheredSampleLevel; }
+
+std::vector<uint8_t> SampleLevelBytes(int level)
+{
+    const std::string text = SampleLevelText(level);
+    if (WithCrLf(text) != text)
+        throw StandardException("The level \"" + SampleLevelFileName(level) + "\" does not end its lines with CR LF");
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (SampleLevelEnciphered(level))
+        CryptBytes(bytes.data(), bytes.size(), LevelKey);
+    return bytes;
 }
 
 std::vector<std::string> SampleLevelPictureFiles()
 {
-    return {"QuestFishka.png", "Rock1.png", "Rock2.png", "Gate.png", "Boss1.png", "Boss2.png",
-            "Hills.png",       "Cloud.png", "Grass1.png", "Grass2.png"};
+    return {"QuestFishka.png", "Rock1.png",    "Rock2.png",    "Gate.png",     "Boss1.png",   "Boss2.png",
+            "Hills.png",       "Cloud.png",    "Grass1.png",   "Grass2.png",   "Backdrop1.jpg", "Backdrop2.jpg",
+            "Backdrop3.jpg",   "Backdrop4.jpg", "Torch1.png",  "Torch2.png",   "Torch3.png",  "Leaves.png",
+            "Lantern.png"};
 }
 
 TPngImage MakeLevelPicture(const std::string& fileName)
@@ -593,17 +294,29 @@ TPngImage MakeLevelPicture(const std::string& fileName)
         return Grass(11);
     if (fileName == "Grass2.png")
         return Grass(12);
+    for (int k = 1; k <= 4; ++k)
+        if (fileName == "Backdrop" + std::to_string(k) + ".jpg")
+            return Backdrop(k - 1);
+    for (int k = 1; k <= 3; ++k)
+        if (fileName == "Torch" + std::to_string(k) + ".png")
+            return Torch(k - 1);
+    if (fileName == "Leaves.png")
+        return Leaves();
+    if (fileName == "Lantern.png")
+        return Lantern();
     throw StandardException("No level picture is named \"" + fileName + "\"");
 }
 
 void WriteSampleLevels(const TDataOutput& out)
 {
     for (int level = 0; level < SampleLevelCount; ++level)
-        out.WriteText(SampleLevelFileName(level), MakeSampleLevel(level));
+        out.WriteBytes(SampleLevelFileName(level), SampleLevelBytes(level));
     for (const std::string& name : SampleLevelPictureFiles()) {
+        const TPngImage image = MakeLevelPicture(name);
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!EncodePng(MakeLevelPicture(name), bytes, error, 9))
+        const bool jpeg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
+        if (!(jpeg ? EncodeJpeg(image, 90, bytes, error) : EncodePng(image, bytes, error, 9)))
             throw StandardException("Cannot encode the level picture \"" + name + "\": " + error);
         out.WriteBytes(name, bytes);
     }

@@ -1,8 +1,10 @@
 // The packed sample archive of the program folder, and the rules that pack it.
 #include "tools/GamePack.h"
 #include "tools/InstallData.h"
+#include "tools/LevelData.h"
 #include "tools/ShaderData.h"
 
+#include "foundation/CUnit.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 #include "graphics/PNGMorf.h"
@@ -133,8 +135,13 @@ TEST_F(TSampleArchiveTest, PackedArchiveHoldsOnlyPackedPicturesAndScripts)
         EXPECT_NE(ext, "pNg") << name;
         scripts += ext == "_aim" ? 1 : 0;
         if (ext == "_aim" || ext == "xml") {
-            // Text files keep their CR LF line ends.
+            // Text files keep their CR LF line ends; the one level kept
+            // enciphered is no text.
             const std::string text = Text(Entry(*packed, name));
+            if (name == SampleLevelFileName(EncipheredSampleLevel)) {
+                EXPECT_FALSE(IsPlainText(text));
+                continue;
+            }
             for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
                 ASSERT_TRUE(p > 0 && text[p - 1] == '\r') << name;
         }
