@@ -2,9 +2,8 @@
 // The sample levels: "Level0.xml" (the tutorial) to "Level20.xml" are files
 // of data/levels, written by hand as plain XML with CR LF line ends. The
 // builder packs them as they are, except the one level it stores enciphered
-// under the level key, and draws the level pictures they name.
-#include "graphics/Codecs.h"
-
+// under the level key. The level pictures they name are SVG sources of
+// data/art/levels, drawn by the art generator.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,11 +25,9 @@ bool SampleLevelEnciphered(int level);
 // Throws StandardException for a missing file or one without CR LF line ends.
 std::vector<uint8_t> SampleLevelBytes(int level);
 
-// The pictures the levels name (level pictures, the picture map's tiles and
-// the quest picture), in the order WriteSampleLevels writes them.
+// The pictures drawn for the levels (level pictures, the picture map's tiles
+// and the quest picture): those of the art sources under data/art/levels.
 std::vector<std::string> SampleLevelPictureFiles();
-// The picture of one of those names; throws StandardException for another.
-TPngImage MakeLevelPicture(const std::string& fileName);
 
-// Writes the level files and their pictures.
+// Writes the level files.
 void WriteSampleLevels(const TDataOutput& out);

@@ -3,6 +3,7 @@
 // an opaque sky behind their scenery, and together use every rule of a level.
 #include "SampleBoard.h"
 
+#include "tools/ArtData.h"
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
 #include "tools/LevelData.h"
@@ -25,6 +26,16 @@ using ::testing::IsSubsetOf;
 
 namespace {
 
+// The level pictures drawn from their art sources, once per test program.
+const TPngImage& LevelPicture(const std::string& name)
+{
+    static std::map<std::string, TPngImage> pictures;
+    auto it = pictures.find(name);
+    if (it == pictures.end())
+        it = pictures.emplace(name, RenderArtPicture(SampleArtFolder(), name)).first;
+    return it->second;
+}
+
 class TSampleLevelsTest : public TSampleBoardTest {
 public:
     void SetUp() override
@@ -34,9 +45,11 @@ public:
         for (const std::string& name : SampleFishkaTypeImages())
             host.PictureSizes[name] = {40, 40};
         for (const std::string& name : SampleLevelPictureFiles()) {
-            const TPngImage image = MakeLevelPicture(name);
+            const TPngImage& image = LevelPicture(name);
             host.PictureSizes[name] = {image.Width, image.Height};
-            host.PictureAlpha[name] = image.Alpha;
+            // A JPEG picture has no alpha plane in the archive.
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".jpg")
+                host.PictureAlpha[name] = image.Alpha;
         }
         host.EffectFiles["efSparkle.xml"] = {"sparkle.png"};
     }
@@ -371,7 +384,6 @@ TEST_F(TSampleLevelsTest, EveryLevelIsAcceptedWholeByTheLevelReader)
             EXPECT_GT(host.PictureSizes[p.Images.front()].first, 0) << p.Name;
     }
     EXPECT_THROW(SampleLevelText(SampleLevelCount), StandardException);
-    EXPECT_THROW(MakeLevelPicture("nothing.png"), StandardException);
 }
 
 // Pictures are painted over what the background holds, so the deepest one of
@@ -391,7 +403,7 @@ TEST_F(TSampleLevelsTest, EveryLevelHasAnOpaqueSkyBehindItsScenery)
         for (const TLevelPicture& p : l.Pictures)
             EXPECT_LE(p.z, sky.z) << p.Name;
         EXPECT_TRUE(sky.Visible);
-        EXPECT_TRUE(host.PictureAlpha[sky.Images.front()].empty()) << "the sky must be opaque";
+        EXPECT_FALSE(host.PictureAlpha.count(sky.Images.front())) << "the sky must be opaque";
         const auto [w, h] = host.PictureSizes[sky.Images.front()];
         const int32_t first = std::min(l.ScrollMaxY - 1000, l.ScrollMinY + rules->BoardTop);
         const int32_t last = l.ScrollMaxY - rules->BoardViewHeight + 2;
@@ -432,20 +444,21 @@ TEST_F(TSampleLevelsTest, TogetherTheLevelsUseEveryRule)
         TQorParser parser;
         const TQorXMLTag& root = LevelRoot(parser, level);
         std::set<std::string> uses;
-        std::set<int> frags;
-        for (const TQorXMLTag* f : Children(root.FindTag("Fishkas"), "Fishka")) {
-            if (TextToInt(Attribute(f, "type")) == 0)
-                frags.insert(TextToInt(Attribute(f, "frag")));
+        for (const TQorXMLTag* f : Children(root.FindTag("Fishkas"), "Fishka"))
             if (Attribute(f, "Unhammer") == "true")
                 uses.insert("Unhammer");
-        }
-        // A row between the top and the bottom edge, mostly blocked, with a passage.
-        std::map<int, int> blockedInRow;
-        for (int f : frags)
-            ++blockedInRow[f / 15];
-        for (const auto& [row, count] : blockedInRow)
-            if (row != blockedInRow.begin()->first && row != blockedInRow.rbegin()->first && count >= 8 && count < 15)
-                uses.insert("wall");
+        // A row of the board-plane map between the top and the bottom edge,
+        // mostly blocked, with a passage, is a wall.
+        if (const TQorXMLTag* map = root.FindTag("PictureMap"); map && TextToInt(Attribute(map, "z")) == 0)
+            if (const TQorXMLTag* lines = map->FindTag("MapLines"))
+                for (size_t r = 1; r + 1 < lines->Tags.size(); ++r) {
+                    const std::string row = lines->Tags[r]->Value;
+                    int blocked = 0;
+                    for (int w = 1; w <= WordCount(row); ++w)
+                        blocked += TextToInt(GetWord(row, w)) > 0 ? 1 : 0;
+                    if (blocked >= 8 && blocked < 15)
+                        uses.insert("wall");
+                }
         if (!Children(root.FindTag("GhostFishkas"), "Fishka").empty())
             uses.insert("ghosts");
         for (const TQorXMLTag* p : Children(root.FindTag("Pictures"), "Picture")) {

@@ -4,6 +4,7 @@
 
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
+#include "tools/ArtData.h"
 #include "tools/LevelData.h"
 
 #include "foundation/Files.h"
@@ -56,6 +57,17 @@ TEST_F(GameRulesHostTest, SampleLevelLoadsFromTheArchive)
     const int level = EncipheredSampleLevel;
     ASSERT_NE(SampleLevelText(level).find("<LevelEffects>"), std::string::npos);
     WriteSampleLevels(out);
+    for (const std::string& name : SampleLevelPictureFiles()) {
+        const TPngImage picture = RenderArtPicture(SampleArtFolder(), name);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".jpg") {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            ASSERT_TRUE(EncodeJpeg(picture, 90, bytes, error)) << error;
+            out.WriteBytes(name, bytes);
+        } else {
+            out.WritePicture(name, picture);
+        }
+    }
     PackWritten(out);
     PackSampleEffect("efSparkle.xml");
 
