@@ -15,8 +15,8 @@
 #include "foundation/CUnit.h"
 #include "foundation/FileFolder.h"
 #include "foundation/Files.h"
-#include "graphics/PNGMorf.h"
 #include "tests/graphics/InstallFixtures.h"
+#include "tests/tools/SampleArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string SourceRoot = std::string(QOR_TEST_DATA) + "/..";
-const std::string ProgramFolder = std::string(QOR_BINARY_DIR) + "/game";
-const std::string PackedArchive = ProgramFolder + "/game.zxc";
+const std::string& ProgramFolder = SampleProgramFolder;
+const std::string& PackedArchive = SamplePackedArchive;
 
 // The rules' ranges: three helpers (Knight, Enchantress, Goblin), skill levels
 // 1 to 4, borders 1 to 4 of a square cell.
@@ -141,10 +141,7 @@ protected:
     {
         TTempFolderTest::SetUp();
         ASSERT_TRUE(FileExists(PackedArchive)) << "build the game_data target first";
-        TPNGMorf morf(90);
-        morf.Jobs.push_back("Source=\"" + PackedArchive + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
-        morf.Execute();
-        archive = std::make_unique<TFileFolder>(TFileFolder::Create(Path("temp/game.zxc")));
+        archive = std::make_unique<TFileFolder>(InstallSampleArchive(folder));
     }
 
     bool Has(const std::string& name) const

@@ -9,6 +9,7 @@
 #include "foundation/QorException.h"
 #include "graphics/PNGMorf.h"
 #include "tests/graphics/InstallFixtures.h"
+#include "tests/tools/SampleArchive.h"
 
 #include <gmock/gmock.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 const std::string DataFolder = std::string(QOR_TEST_DATA) + "/../data";
 const std::string GeneratedFolder = std::string(QOR_BINARY_DIR) + "/gamedata";
-const std::string PackedArchive = std::string(QOR_BINARY_DIR) + "/game/game.zxc";
+const std::string& PackedArchive = SamplePackedArchive;
 
 TPngImage Decode(const std::vector<uint8_t>& bytes)
 {
@@ -45,10 +46,7 @@ protected:
     {
         TTempFolderTest::SetUp();
         ASSERT_TRUE(FileExists(PackedArchive)) << "build the game_data target first";
-        TPNGMorf morf(90);
-        morf.Jobs.push_back("Source=\"" + PackedArchive + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
-        morf.Execute();
-        copy = std::make_unique<TFileFolder>(TFileFolder::Create(Path("temp/game.zxc")));
+        copy = std::make_unique<TFileFolder>(InstallSampleArchive(folder));
         packed = std::make_unique<TFileFolder>(TFileFolder::Create(PackedArchive));
         files = CollectGameFiles({DataFolder, GeneratedFolder});
     }
