@@ -7,7 +7,6 @@
 
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
-#include "tools/Paint.h"
 
 #include "foundation/NumText.h"
 #include "foundation/QorParser.h"
@@ -160,60 +159,6 @@ std::string HelperXml(const THelperValues& h)
 }
 
 
-// ----- pictures ----------------------------------------------------------------
-
-// The helper's own colour.
-std::array<double, 3> HelperColour(int helper)
-{
-    switch (helper) {
-    case 1: return {150, 170, 200}; // knight: steel
-    case 2: return {180, 120, 210}; // enchantress: violet
-    default: return {120, 180, 90}; // goblin: moss
-    }
-}
-
-// Distance to the sign of a skill, in a badge centred at (0, 0) of radius 18.
-double SkillSign(int skill, double x, double y)
-{
-    switch (skill) {
-    case 1: // Luck: a four-leafed clover
-        return std::min({Circle(x, y, -4, -4, 4.5), Circle(x, y, 4, -4, 4.5), Circle(x, y, -4, 4, 4.5),
-                         Circle(x, y, 4, 4, 4.5)});
-    case 2: { // Speed: a double chevron
-        auto chevron = [&](double tip) { return std::max(std::abs(x - tip + std::abs(y) * 0.7) - 2, std::abs(y) - 9); };
-        return std::min(chevron(-2), chevron(7));
-    }
-    case 3: // Economy: a coin with a hole
-        return std::max(Circle(x, y, 0, 0, 10), -Box(x, y, -3, -3, 3, 3));
-    case 4: // Mind: an eye with its pupil
-        return std::min(std::max({Circle(x, y, 0, 9, 14), Circle(x, y, 0, -9, 14), -Circle(x, y, 0, 0, 4.5)}),
-                        Circle(x, y, 0, 0, 2.5));
-    default: // Defence: a shield
-        return std::max(Box(x, y, -9, -11, 9, 12), std::abs(x) - (9 - std::max(0.0, y) * std::max(0.0, y) / 16));
-    }
-}
-
-// A round badge of 40 x 40: the skill's sign on the helper's colour, one pip
-// per level along its lower rim.
-TPngImage SkillPicture(int helper, int skill, int level)
-{
-    const auto [hr, hg, hb] = HelperColour(helper);
-    return Paint(40, 40, [&, hr = hr, hg = hg, hb = hb](double px, double py) {
-        const double x = px - 20, y = py - 20;
-        const double light = 1.15 - 0.35 * (x + y) / 36;
-        TShade s;
-        s = Over(s, 40, 34, 30, Cover(Circle(x, y, 0, 0, 19)));
-        s = Over(s, hr * light * 0.55, hg * light * 0.55, hb * light * 0.55, Cover(Circle(x, y, 0, 0, 17)));
-        const double sign = SkillSign(skill, x, y);
-        s = Over(s, 250, 235, 190, Cover(sign) * (Circle(x, y, 0, 0, 17) < 0 ? 1 : 0));
-        for (int k = 0; k < level; ++k) {
-            const double a = std::numbers::pi / 2 + (k - (level - 1) / 2.0) * 0.32;
-            s = Over(s, 255, 210, 60, Cover(Circle(x, y, 17 * std::cos(a), 17 * std::sin(a), 2.2)));
-        }
-        return s;
-    });
-}
-
 } // namespace
 
 std::string HelperPortraitPicture(int helper)
@@ -236,18 +181,7 @@ void GenerateHelperData(const TDataOutput& out)
         out.WriteText("hp_" + std::to_string(h.Id) + ".xml", HelperXml(h));
 }
 
-void WriteHelperPictures(const TDataOutput& out)
-{
-    // The portraits, the wand icons and the hammers are drawn from SVG sources
-    // (data/art/helper); the other skills' badges here.
-    for (const THelperValues& h : Helpers())
-        for (int s : {1, 2, 3, 4, 7})
-            for (int l = 1; l <= 4; ++l)
-                out.WritePicture(HelperSkillPicture(h.Id, s, l), SkillPicture(h.Id, s, l));
-}
-
 QOR_DATA_GENERATOR(Helpers, 20)
 {
     GenerateHelperData(out);
-    WriteHelperPictures(out);
 }

@@ -86,8 +86,6 @@ TShade SpriteShade(const std::string& name, int frame, double u, double v, doubl
     }
     if (name == "bonus.png")
         return Light(255, 215, 80, std::max(Cover(Star(u, v, 5, r * 0.8, r * 0.35, 0)), Glow(u, v, r) * 0.6));
-    if (name == "sparkle.png")
-        return Light(255, 255, 230, std::max(Cover(Star(u, v, 4, r * 0.95, r * 0.15, 0)), Glow(u, v, r * 0.5)));
     if (name == "glint.png")
         return Light(255, 255, 255, Glow(u * 0.35, v * 3, r) + Glow(u, v, r * 0.3));
     if (name == "ice.png") {
@@ -134,7 +132,7 @@ const std::vector<TSpriteFile>& SampleSpriteFiles()
         {"fireball.png", 24, 24, 4}, {"fog.png", 32, 32, 1},   {"glint.png", 32, 32, 1},
         {"ice.png", 32, 32, 1},    {"move.png", 32, 32, 1},    {"quest.png", 32, 32, 1},
         {"red.png", 32, 32, 1},    {"shards.png", 16, 16, 4},  {"smoke.png", 32, 32, 1},
-        {"spark.png", 8, 8, 1},    {"sparkle.png", 16, 16, 1}, {"star.png", 24, 24, 4},
+        {"spark.png", 8, 8, 1},    {"star.png", 24, 24, 4},
     };
     return files;
 }

@@ -359,7 +359,6 @@ TEST(HelperData, EveryPictureTheHelpersNameIsWritten)
     const std::string folder = SampleBoardFolder() + "/helper_pictures";
     const TDataOutput out(folder);
     GenerateHelperData(out);
-    WriteHelperPictures(out);
     WriteArtPictures(out, SampleArtFolder());
     auto load = [&](const std::string& name, TPngImage& image) {
         const std::vector<uint8_t> bytes = ReadWholeFile(out.PathOf(name));

@@ -3,7 +3,6 @@
 // effect files name is drawn.
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
-#include "tools/HelperData.h"
 #include "tools/ArtData.h"
 #include "tools/SpriteData.h"
 
@@ -207,7 +206,6 @@ TEST_F(TPictureDataTest, EveryPictureTheBoardAndTheEffectsNameIsDrawn)
     const TDataOutput out(m_folder);
     WriteArtPictures(out, SampleArtFolder());
     WriteSpritePictures(out);
-    WriteHelperPictures(out);
     const std::set<std::string> written(out.Written().begin(), out.Written().end());
     for (const std::string& name : SampleFishkaTypeImages())
         EXPECT_TRUE(written.count(name)) << name;
@@ -247,4 +245,39 @@ TEST(PictureData, TheStartUpListNamesEveryPieceAndEffectPicture)
         EXPECT_TRUE(listed.count(name)) << name;
     for (const auto& [name, frames] : EffectPictures())
         EXPECT_TRUE(listed.count(name)) << name;
+}
+
+// The open-end light of border b glows on that border of the free cell; the
+// placement arrow of border b lies across that border. (Border 1 is the top,
+// 2 the right, 3 the bottom, 4 the left.)
+TEST(FieldMarks, LightsAndArrowsFaceTheirBorder)
+{
+    // Centre of the alpha mass relative to the picture's centre, in units of
+    // half the picture's side.
+    auto lean = [](const TPngImage& image) {
+        double sx = 0, sy = 0, sa = 0;
+        for (int32_t y = 0; y < image.Height; ++y)
+            for (int32_t x = 0; x < image.Width; ++x) {
+                const double a = AlphaAt(image, x, y);
+                sx += a * (x + 0.5 - image.Width / 2.0) / (image.Width / 2.0);
+                sy += a * (y + 0.5 - image.Height / 2.0) / (image.Height / 2.0);
+                sa += a;
+            }
+        return std::make_pair(sx / sa, sy / sa);
+    };
+    // Unit direction of each border from the cell's centre.
+    const int dx[5] = {0, 0, 1, 0, -1}, dy[5] = {0, -1, 0, 1, 0};
+    for (int b = 1; b <= 4; ++b) {
+        SCOPED_TRACE(b);
+        const auto [lx, ly] = lean(RenderArtPicture(SampleArtFolder(), "light" + std::to_string(b) + ".png"));
+        EXPECT_GT(lx * dx[b] + ly * dy[b], 0.3) << "the light sits on its border";
+        const TPngImage arrow = RenderArtPicture(SampleArtFolder(), "Ar" + std::to_string(b) + ".png");
+        // The game places the arrows at offsets made for a 10 x 12 arrow lying
+        // across its border.
+        EXPECT_EQ(std::min(arrow.Width, arrow.Height), 10);
+        EXPECT_EQ(dy[b] != 0, arrow.Height > arrow.Width);
+    }
+    const TPngImage cross = RenderArtPicture(SampleArtFolder(), "x.png");
+    EXPECT_EQ(cross.Width, 14) << "the cross is centred on a border at offsets made for 14 pixels";
+    EXPECT_EQ(cross.Height, 14);
 }
