@@ -52,6 +52,7 @@ public:
     }
     const uint8_t* GetPictureAlpha(const std::string&) override { return nullptr; }
     void SetWidgetProperty(const std::string&, const std::string&, const std::string&) override {}
+    void ShowHint(const std::string&) override {}
     std::string GetWidgetProperty(const std::string&, const std::string& property) override
     {
         return property == "Visible" ? "false" : WidgetValue;

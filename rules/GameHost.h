@@ -85,6 +85,9 @@ public:
     virtual void SetWidgetProperty(const std::string& object, const std::string& property,
                                    const std::string& value) = 0;
     virtual std::string GetWidgetProperty(const std::string& object, const std::string& property) = 0;
+    // Shows a hint widget the way the hint shows itself: from now on for its
+    // show time, after which its own timer hides it.
+    virtual void ShowHint(const std::string& name) = 0;
 
     // Screen effects: start one, remove every one of a name.
     virtual void CreateQorEffect(const TEffectRequest& request) = 0;

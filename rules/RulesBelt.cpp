@@ -232,7 +232,7 @@ void TQorGameRules::ShiftSteck(bool recordDemo)
     if (!Steck.empty() && !PointInRect(BoardMouseArea, Point(MouseX, MouseY)) &&
         (Game.CursorTool == ctNormal || Game.CursorTool == ctHammer)) {
         const int before = HoverFishka;
-        HoverFishka = UnderMouseFishNum(MouseX, MouseY);
+        HoverFishka = UnderMouseFishNum(MouseX, MouseY, pkOffBoard);
         if (HoverFishka != before) {
             AddPieceRect(before);
             AddPieceRect(HoverFishka);
@@ -248,13 +248,13 @@ void TQorGameRules::AddPieceRect(int p)
     const bool onBoard =
         piece.FishState == fsBoard || piece.FishState == fsBonusPoint || piece.FishState == fsGhost;
     if (onBoard) {
-        // Board pieces keep board coordinates; the box covers the board's
-        // 5-pixel margin as well.
+        // Board pieces keep board coordinates and are drawn the board's
+        // 5-pixel margin further down; the box covers the margin both ways.
         int32_t w = 0, h = 0;
         if (const TComplexFishkaType* type = TypeOf(p))
             m_host.GetPictureSize(type->Image, w, h);
         const int32_t y = piece.y - Level.CurrentY + BoardTop;
-        m_host.RedrawRects().push_back(Rect(piece.x, y, piece.x + w + 5, y + h));
+        m_host.RedrawRects().push_back(Rect(piece.x, y, piece.x + w + BoardViewTop, y + h + BoardViewTop));
         return;
     }
     int32_t w = 0, h = 0;

@@ -268,7 +268,7 @@ bool TQorGameRules::DebugKey(uint16_t key, TShiftState shift)
         Level.CurrentY += step;
         ScrollTarget += step;
         m_host.RedrawBackground();
-        m_host.RedrawRects().push_back(BoardRect);
+        m_host.RedrawRects().push_back(BoardRedrawRect);
     }
     if (key == VK_DELETE && FishkaUnderCursor >= 0 && !Level.BonusElements.empty() &&
         !Level.BonusElements.front().Points.empty()) {

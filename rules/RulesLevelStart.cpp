@@ -169,7 +169,7 @@ void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, in
     const int32_t windowTop = top.empty() ? 0 : WidgetInt(m_host, top, "Top");
     m_host.SetWidgetProperty(name, "Left", std::to_string(int64_t(x) - bubble.dx - windowLeft));
     m_host.SetWidgetProperty(name, "Top", std::to_string(int64_t(y) - bubble.dy - windowTop));
-    m_host.SetWidgetProperty(name, "Visible", "true");
+    m_host.ShowHint(name);
 }
 
 void TQorGameRules::HideGameHints()

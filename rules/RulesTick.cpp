@@ -144,9 +144,13 @@ void TQorGameRules::TickGamePlayTimer(uint32_t now)
     }
 
     const int64_t sinceFade = int64_t(t) - Game.BoardFadeStart;
-    Level.BoardAlpha = sinceFade < 0          ? 0
-                       : sinceFade <= FadeTime ? static_cast<uint8_t>(Round(sinceFade * 255.0 / FadeTime))
-                                               : 255;
+    const uint8_t alpha = sinceFade < 0          ? 0
+                          : sinceFade <= FadeTime ? static_cast<uint8_t>(Round(sinceFade * 255.0 / FadeTime))
+                                                  : 255;
+    // The board fading in is drawn anew each frame, also once the view stands.
+    if (alpha != Level.BoardAlpha)
+        m_host.RedrawRects().push_back(BoardRedrawRect);
+    Level.BoardAlpha = alpha;
 
     if (t >= Game.ScrollNextTime) {
         Game.ScrollNextTime = SaturatingAdd(t, Game.ScrollStepPeriod);
@@ -188,7 +192,7 @@ void TQorGameRules::ScrollStep()
         if (y + BoardViewHeight >= Level.ScrollMaxY && ScrollVelocity >= 0)
             ScrollVelocity = -SweepVelocity;
         y += ScrollVelocity;
-        QueueScreen(BoardRect);
+        QueueScreen(BoardRedrawRect);
         DrawPictures("Background");
         return;
     }
@@ -221,7 +225,7 @@ void TQorGameRules::ScrollStep()
             DoNexttutorialStep();
         }
     }
-    m_host.RedrawRects().push_back(BoardRect);
+    m_host.RedrawRects().push_back(BoardRedrawRect);
     DrawPictures("Background");
     UpdateBossVisibility();
 }

@@ -9,15 +9,13 @@
 #include "shell/GameRulesHost.h"
 
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-// The board's rectangle, queued whole when the mouse rules ask for it.
-constexpr TRect BoardRect{5, 5, 605, 490};
 
 // Tick a lies more than ms after tick b on the wrapping 32-bit clock.
 bool MoreThanAfter(uint32_t a, uint32_t b, uint32_t ms) { return static_cast<int32_t>(a - b - ms) > 0; }
@@ -176,7 +174,7 @@ void TQorGameEngine::DrawFrame()
     InterfaceEngine->GetChangedRects(RedrawRects);
     if (field) {
         if (Game().BoardRedrawPending) {
-            RedrawRects.push_back(BoardRect);
+            RedrawRects.push_back(BoardRedrawRect);
             Game().BoardRedrawPending = false;
         }
         // A frame after an activation presents exactly the whole screen.
@@ -185,14 +183,21 @@ void TQorGameEngine::DrawFrame()
     } else if (!RedrawRects.empty()) {
         SplitRects(UpdateRects, RedrawRects);
     }
+    // Outside the game field the windows are the whole picture: they are
+    // drawn on black each frame, so that translucent edges do not build up
+    // over the frames before.
+    if (!field)
+        SurfEngine.FillSurface("MemoryBufer", 0);
     InterfaceEngine->DrawInterface();
 
     if (state == ssBetweenLevels) {
         if (auto* hint = dynamic_cast<TQorInterfaceObject*>(InterfaceEngine->FindObject("WBetweenLevel_HSkill"));
             hint && hint->Visible)
             hint->Draw();
-        // The helper's portrait area, while its skill pictures pulse.
-        if (Game().HoveredSkill != -1)
+        // The helper's portrait area, while its skill pictures pulse: under
+        // the mouse, or the offered skill's flash.
+        const bool flashing = Rules->OfferedSkillFlashEnd > static_cast<int32_t>(FrameTime);
+        if (Game().HoveredSkill != -1 || flashing)
             UpdateRects.push_back(TRect{200, 100, 450, 450});
     }
     if (state == ssPlaying) {
@@ -231,7 +236,7 @@ void TQorGameEngine::DrawFieldLayers(bool playing)
         if (static_cast<int32_t>(FrameTime) < rules.HighlightEndTime) {
             rules.DrawPictureFrags(dest);
         } else if (rules.HighlightEndTime > 0) {
-            RedrawRects.push_back(BoardRect);
+            RedrawRects.push_back(BoardRedrawRect);
             rules.HighlightEndTime = -1;
         }
     }

@@ -7,6 +7,7 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/Random.h"
 #include "interface/QorForm.h"
+#include "interface/QorHint.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -90,6 +91,14 @@ void TGameRulesHost::SetWidgetProperty(const std::string& object, const std::str
 std::string TGameRulesHost::GetWidgetProperty(const std::string& object, const std::string& property)
 {
     return E.GetWidgetProperty(object, property);
+}
+
+void TGameRulesHost::ShowHint(const std::string& name)
+{
+    if (auto* hint = dynamic_cast<TQorHint*>(E.InterfaceEngine->FindObject(name)))
+        hint->Show();
+    else
+        E.SetWidgetProperty(name, "Visible", "true");
 }
 
 void TGameRulesHost::CreateQorEffect(const TEffectRequest& request)
@@ -298,7 +307,8 @@ void TGameRulesHost::HideAllWindows() { E.InterfaceEngine->HideModalList(); }
 // Kept for the window caption, which the frame loop writes in debug mode.
 void TGameRulesHost::SetDebugText(const std::string& text) { DebugText = text; }
 
-std::string TGameRulesHost::DebugLevelFile() { return E.DebugModeOn() ? LevelFileArgument : std::string(); }
+// The program's argument names the level file; only the debug mode reads it.
+std::string TGameRulesHost::DebugLevelFile() { return E.DebugModeOn() ? E.CommandLineArgument : std::string(); }
 
 std::string TGameRulesHost::GameFolder() const { return E.GameFolder; }
 
@@ -391,10 +401,10 @@ bool TGameRulesHost::LoadPicture(const std::string& name, bool png)
 
 void TGameRulesHost::DeletePicture(const std::string& name) { E.SurfEngine.DeleteSurface(name); }
 
-// The pictures loaded at start-up; the start-up fills the list.
+// The pictures the window loaded at start-up, which the end of a level keeps.
 bool TGameRulesHost::IsPermanentPicture(const std::string& name)
 {
-    return std::find(PermanentPictures.begin(), PermanentPictures.end(), name) != PermanentPictures.end();
+    return std::find(E.PermanentPictures.begin(), E.PermanentPictures.end(), name) != E.PermanentPictures.end();
 }
 
 void TGameRulesHost::LevelLoadingProgress(int32_t percent) { E.LevelLoadingProgress(percent); }

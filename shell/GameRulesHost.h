@@ -16,10 +16,6 @@ public:
 
     // The text shown after the frame rate in the window caption in debug mode.
     std::string DebugText;
-    // The level file named on the command line; used only in debug mode.
-    std::string LevelFileArgument;
-    // The pictures loaded at start-up, which the end of a level keeps.
-    std::vector<std::string> PermanentPictures;
 
     uint32_t FrameTime() const override;
     uint32_t PrevFrameTime() const override;
@@ -36,6 +32,7 @@ public:
     void SetWidgetProperty(const std::string& object, const std::string& property,
                            const std::string& value) override;
     std::string GetWidgetProperty(const std::string& object, const std::string& property) override;
+    void ShowHint(const std::string& name) override;
     void CreateQorEffect(const TEffectRequest& request) override;
     void DeletePartEffectByName(const std::string& name) override;
     TOwnedEffect CopyEffect(const std::string& prototype) override;

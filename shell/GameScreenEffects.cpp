@@ -187,17 +187,23 @@ void TQorGameEngine::UpdateScreenEffects(uint32_t now)
 
 void TQorGameEngine::ChangeCursorEffect(const std::string& fileName)
 {
+    // A pointer effect that is missing or does not load is logged, and the
+    // pointer keeps the effect it has: the click that changed the tool goes on.
+    TMemoryStream* entry = FileFolder ? FileFolder->EntryStream(fileName) : nullptr;
+    if (!entry) {
+        WriteLog("Can not find pointer effect " + fileName + " in file folder");
+        return;
+    }
     try {
-        CursorEffect.reset();
-        TMemoryStream stream;
-        ReadArchiveEntry(fileName, stream);
+        TMemoryStream stream(entry->Bytes());
+        stream.Seek(0);
         auto effect = std::make_unique<TQorParticleEffect>();
         effect->LoadFromStream(&stream);
         effect->Start(Platform.GetTickCount());
         effect->Initialize();
         CursorEffect = std::move(effect);
-    } catch (const std::exception&) {
-        throw QorException("Exception error in TQorGameEngine.ChangeCursorEffect " + fileName);
+    } catch (const std::exception& e) {
+        WriteLog("Could not load pointer effect " + fileName + ": " + e.what());
     }
 }
 

@@ -107,6 +107,8 @@ public:
         Widgets[{object, property}] = value;
         Calls.push_back("Set " + object + "." + property + " = " + value);
     }
+    // The hint becomes visible, as its Show makes it.
+    void ShowHint(const std::string& name) override { SetWidgetProperty(name, "Visible", "true"); }
     std::string GetWidgetProperty(const std::string& object, const std::string& property) override
     {
         auto it = Widgets.find({object, property});

@@ -1,4 +1,5 @@
 #include "SampleBoard.h"
+#include "rules/ScreenAreas.h"
 
 #include "tools/DataGen.h"
 #include "tools/HelperData.h"
@@ -220,7 +221,7 @@ TEST_F(TRulesInputTest, DebugKeysOnlyInTheDebugMode)
     EXPECT_EQ(rules->ScrollTarget, 980);
     EXPECT_TRUE(Key(VK_NEXT));
     EXPECT_EQ(rules->Level.CurrentY, 1000);
-    EXPECT_THAT(host.Rects, Contains(Rect(5, 5, 605, 490)));
+    EXPECT_THAT(host.Rects, Contains(BoardRedrawRect));
 
     EXPECT_TRUE(Key(VK_F1 + 1, ssCtrl));
     EXPECT_TRUE(rules->Level.ShowLinkNumbers);

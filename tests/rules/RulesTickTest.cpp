@@ -1,4 +1,5 @@
 #include "SampleBoard.h"
+#include "rules/ScreenAreas.h"
 
 #include <gmock/gmock.h>
 
@@ -120,7 +121,7 @@ TEST_F(TRulesTickTest, TheBoardScrollsUpSpeedingUpThenBraking)
     // Faster and faster up to the half-way point, then slower.
     EXPECT_THAT(std::vector<int32_t>(steps.begin(), steps.begin() + 4), ElementsAre(1, 2, 3, 4));
     EXPECT_LT(steps[steps.size() - 2], *std::max_element(steps.begin(), steps.end()));
-    EXPECT_THAT(host.Rects, Contains(Rect(5, 5, 605, 490)));
+    EXPECT_THAT(host.Rects, Contains(BoardRedrawRect));
 
     // A step comes every 30 ms, however many frames.
     rules->ScrollTarget = 1000;
@@ -162,7 +163,7 @@ TEST_F(TRulesTickTest, ACompletedLevelSweepsBetweenItsEnds)
     Frame(30);
     EXPECT_EQ(rules->ScrollVelocity, -2);
     EXPECT_EQ(rules->Level.CurrentY, 759);
-    EXPECT_THAT(host.Rects, ElementsAre(Rect(5, 5, 605, 490)));
+    EXPECT_THAT(host.Rects, ElementsAre(BoardRedrawRect));
 }
 
 TEST_F(TRulesTickTest, AJammedBeltLosesTheLevelInNormalMode)

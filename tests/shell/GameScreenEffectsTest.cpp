@@ -280,12 +280,14 @@ TEST_F(GameCursorTest, WandFadesItsIconAndFliesBack)
     EXPECT_EQ(E().PartEffects[1].Path, "Set Linear; Set Timing 0.3; Path (320,240) (700,200); Ending Stop;");
 }
 
-TEST_F(GameCursorTest, MissingPointerFileRaises)
+TEST_F(GameCursorTest, MissingPointerFileIsLoggedAndTheToolChangeGoesOn)
 {
+    const TQorParticleEffect* before = E().CursorEffect.get();
     E().Game().Helper = 2; // no "efHp_2_attack3.xml"
-    EXPECT_EQ(Raised([&] { E().ChangeCursorType(ctHammer); }),
-              "Exception error in TQorGameEngine.ChangeCursorEffect efHp_2_attack3.xml");
-    EXPECT_EQ(E().CursorEffect, nullptr);
+    EXPECT_NO_THROW(E().ChangeCursorType(ctHammer));
+    EXPECT_EQ(E().Game().CursorTool, ctHammer);
+    EXPECT_EQ(E().CursorEffect.get(), before);
+    EXPECT_NE(ReadFile("Vellomir2.log").find("Can not find pointer effect efHp_2_attack3.xml"), std::string::npos);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // smoulder effects of every piece size.
 #include "tools/GamePack.h"
 
+#include "foundation/CUnit.h"
 #include "foundation/FileFolder.h"
 #include "foundation/Files.h"
 #include "tests/graphics/InstallFixtures.h"
@@ -316,8 +317,11 @@ TEST_F(TGameNamesTest, EveryNameTheCodeAndTheDataAskForIsThere)
             dataFiles.push_back(fs::relative(e.path(), ProgramFolder).string());
     ASSERT_GT(dataFiles.size(), 30u);
     for (const std::string& file : dataFiles) {
-        const std::string text = WithoutXmlComments(
-            archive->IndexOf(file) >= 0 ? Entry(file) : ReadText(ProgramFolder + "/" + file));
+        std::string raw = archive->IndexOf(file) >= 0 ? Entry(file) : ReadText(ProgramFolder + "/" + file);
+        // A level kept enciphered is read as the game reads it.
+        if (!IsPlainText(raw))
+            CryptBytes(reinterpret_cast<uint8_t*>(raw.data()), raw.size(), LevelKey);
+        const std::string text = WithoutXmlComments(raw);
         for (const std::string& name : Matches(text, named))
             want(name, file);
     }

@@ -1,0 +1,356 @@
+#include "PlayHarness.h"
+
+#include "graphics/Codecs.h"
+#include "graphics/SurfEngine.h"
+#include "interface/QorInterfaceEngine.h"
+#include "interface/QorWidget.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a 32-bit surface as a PNG; false when it cannot.
+bool SaveSurfacePNG(const TSurface& surface, const fs::path& path)
+{
+    TPngImage image;
+    image.Width = surface.Width;
+    image.Height = surface.Height;
+    image.Rgb.resize(static_cast<size_t>(surface.Width) * surface.Height * 3);
+    for (int32_t y = 0; y < surface.Height; ++y)
+        for (int32_t x = 0; x < surface.Width; ++x) {
+            const uint8_t* p = surface.Bits + static_cast<size_t>(y) * surface.Pitch + x * 4;
+            uint8_t* q = &image.Rgb[(static_cast<size_t>(y) * surface.Width + x) * 3];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodePng(image, bytes, error))
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_options(options), m_name(name)
+{
+    m_dir = fs::temp_directory_path() / ("qor_play_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    m_settings = (m_dir / "user" / "settings.ini").string();
+    if (SampleArchiveBuilt())
+        fs::copy_file(SampleArchive(), m_dir / "game.zxc");
+    if (m_options.DebugMode) {
+        std::ofstream out(m_dir / "options.cfg", std::ios::binary);
+        out << "[Options]\r\nDebugMode=746\r\n";
+    }
+    m_platform.SetCursorPos({400, 300});
+}
+
+TPlayHarness::~TPlayHarness()
+{
+    if (m_engine) {
+        try {
+            m_engine->FormDestroy();
+        } catch (const std::exception&) {
+        }
+        m_engine.reset();
+    }
+    std::error_code ignored;
+    fs::remove_all(m_dir, ignored);
+}
+
+fs::path TPlayHarness::SampleArchive() { return fs::path(QOR_BINARY_DIR) / "game" / "game.zxc"; }
+
+bool TPlayHarness::SampleArchiveBuilt() { return fs::exists(SampleArchive()); }
+
+void TPlayHarness::StartEngine()
+{
+    m_engine = std::make_unique<TQorGameEngine>(m_platform, m_audio, m_dir.string(), m_settings);
+    m_engine->CommandLineArgument = m_options.CommandLine;
+    try {
+        m_engine->FormCreate();
+        m_engine->FormActivate();
+        if (!m_engine->Closed && m_engine->HooksInstalled)
+            m_engine->AppActivate();
+    } catch (const std::exception& e) {
+        m_engine->AppException(e);
+    }
+    if (!m_engine->GameStarted)
+        Fail("the game did not start");
+    Frame();
+}
+
+void TPlayHarness::Start() { StartEngine(); }
+
+void TPlayHarness::Restart()
+{
+    m_engine->FormDestroy();
+    m_engine.reset();
+    StartEngine();
+}
+
+void TPlayHarness::DispatchPending()
+{
+    TPlatformEvent event;
+    while (m_platform.PollEvent(event)) {
+        try {
+            m_engine->DispatchEvent(event);
+        } catch (const std::exception& e) {
+            m_engine->AppException(e);
+        }
+    }
+}
+
+void TPlayHarness::Frame()
+{
+    m_platform.AdvanceTicks(m_options.FrameMs);
+    ++m_frame;
+    bool presented = false;
+    const std::function<void()> idle = [this, &presented] {
+        bool done = false;
+        m_engine->AppIdle(done);
+        presented = true;
+    };
+    try {
+        RunLoopPass(
+            m_platform,
+            [this](const TPlatformEvent& event) { m_engine->DispatchEvent(event); },
+            m_engine->IdleHookInstalled ? idle : nullptr, 0);
+    } catch (const std::exception& e) {
+        m_engine->AppException(e);
+    }
+    // A pass without the idle hook (the one that installs it) presents nothing.
+    CheckFrame(presented);
+    if (AfterFrame && !Failed())
+        AfterFrame();
+}
+
+// ---- input ---------------------------------------------------------------
+
+void TPlayHarness::MoveMouse(int32_t x, int32_t y)
+{
+    m_platform.SetCursorPos({x, y});
+    m_platform.Input().MouseMove(x, y);
+    DispatchPending();
+}
+
+void TPlayHarness::MouseDown(TMouseButton button)
+{
+    TInputTranslator& input = m_platform.Input();
+    input.MouseButton(button, true, 1, input.MouseX(), input.MouseY());
+    DispatchPending();
+}
+
+void TPlayHarness::MouseUp(TMouseButton button)
+{
+    TInputTranslator& input = m_platform.Input();
+    input.MouseButton(button, false, 1, input.MouseX(), input.MouseY());
+    DispatchPending();
+}
+
+void TPlayHarness::Click(int32_t x, int32_t y, TMouseButton button)
+{
+    MoveMouse(x, y);
+    MouseDown(button);
+    MouseUp(button);
+}
+
+void TPlayHarness::Key(uint16_t key, TShiftState modifiers)
+{
+    TInputTranslator& input = m_platform.Input();
+    input.SetModifiers(modifiers);
+    input.KeyDown(key);
+    input.KeyUp(key);
+    input.SetModifiers(0);
+    DispatchPending();
+}
+
+void TPlayHarness::Type(const std::string& utf8)
+{
+    m_platform.Input().Text(utf8);
+    DispatchPending();
+}
+
+void TPlayHarness::Wheel(int32_t notches)
+{
+    m_platform.Input().MouseWheel(0, notches);
+    DispatchPending();
+}
+
+bool TPlayHarness::WidgetShown(const std::string& name)
+{
+    auto* widget = dynamic_cast<TQorInterfaceObject*>(E().InterfaceEngine->FindObject(name));
+    if (!widget || !widget->Visible)
+        return false;
+    const TQorForm* form = widget->ParentForm();
+    const auto& shown = E().InterfaceEngine->ShownForms;
+    return !form || std::find(shown.begin(), shown.end(), form) != shown.end();
+}
+
+bool TPlayHarness::ClickWidget(const std::string& name)
+{
+    auto* widget = dynamic_cast<TQorInterfaceObject*>(E().InterfaceEngine->FindObject(name));
+    if (!widget || !WidgetShown(name))
+        return false;
+    const TRect r = widget->BoundsRect();
+    Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+}
+
+void TPlayHarness::Press(const std::string& name)
+{
+    if (!ClickWidget(name))
+        Fail("cannot click " + name + " (top window " + TopWindow() + ")");
+    Frame();
+}
+
+std::string TPlayHarness::TopWindow()
+{
+    const TQorForm* top = E().InterfaceEngine->GetTopForm();
+    return top ? top->GetName() : std::string();
+}
+
+// ---- checks ----------------------------------------------------------------
+
+void TPlayHarness::Fail(const std::string& what)
+{
+    if (Failed())
+        return;
+    std::ostringstream text;
+    text << "frame " << m_frame << " (game time " << Now() << " ms): " << what;
+    if (m_engine && m_engine->Rules)
+        text << " [screen state " << m_engine->Rules->Game.ScreenState << ", level " << m_engine->Rules->Game.CurLevel
+             << ", top window " << TopWindow() << "]";
+    if (m_platform.Screen()) {
+        const fs::path folder = fs::path(QOR_BINARY_DIR) / "playthrough";
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        const fs::path png = folder / (m_name + "_frame" + std::to_string(m_frame) + ".png");
+        try {
+            m_platform.SaveScreenPNG(png.string());
+            text << "; screen: " << png.string();
+        } catch (const std::exception& e) {
+            text << "; the screen could not be written: " << e.what();
+        }
+    }
+    m_failure = text.str();
+}
+
+void TPlayHarness::CheckFrame(bool presented)
+{
+    if (Failed())
+        return;
+    const auto& boxes = m_platform.MessageBoxes();
+    if (boxes.size() > m_messageBoxes) {
+        m_messageBoxes = boxes.size();
+        Fail("error box \"" + boxes.back().Caption + "\": " + boxes.back().Text);
+        return;
+    }
+    ReadLogs();
+    if (Failed())
+        return;
+    if (m_options.CheckScreen && presented)
+        CheckScreen();
+}
+
+void TPlayHarness::ReadLogs()
+{
+    ReadLog("Vellomir2.log", m_mainLogSize);
+    ReadLog("debug.log", m_debugLogSize);
+}
+
+void TPlayHarness::ReadLog(const std::string& name, uintmax_t& size)
+{
+    std::error_code error;
+    const fs::path path = m_dir / name;
+    const uintmax_t now = fs::file_size(path, error);
+    if (error || now == size)
+        return;
+    if (now < size)
+        size = 0;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size));
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    size = now;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t stamp = line.find("} ");
+        if (stamp != std::string::npos && line.front() == '{')
+            line = line.substr(stamp + 2);
+        m_logLines.push_back(line);
+        const auto has = [&](const std::string& t) { return line.find(t) != std::string::npos; };
+        if (std::any_of(ForbiddenLogTexts.begin(), ForbiddenLogTexts.end(), has) &&
+            std::none_of(AllowedLogTexts.begin(), AllowedLogTexts.end(), has))
+            Fail(name + ": " + line);
+    }
+}
+
+void TPlayHarness::CheckScreen()
+{
+    // The screen holds what the frames presented; the frame just composed
+    // lies whole in "MemoryBufer" (the pointer is drawn only on the presented
+    // copy). Any difference outside the pointer is a stale or missing area.
+    PPlatformSurface screen = m_platform.Screen();
+    TSurface* composed = E().SurfEngine.Find("MemoryBufer");
+    const int32_t state = R().Game.ScreenState;
+    if (!screen || !composed || !composed->IsLive() || (state != ssPlaying && state != ssBetweenLevels &&
+                                                          state != ssTitle && state != ssFrozen))
+        return;
+    const int32_t width = std::min(screen->Width(), composed->Width);
+    const int32_t height = std::min(screen->Height(), composed->Height);
+    const TRect pointer = E().PointerBox;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    int64_t count = 0;
+    TRect box{width, height, -1, -1};
+    uint32_t shown = 0, made = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* a = screen->Bits() + static_cast<size_t>(y) * screen->Pitch();
+        const uint8_t* b = composed->Bits + static_cast<size_t>(y) * composed->Pitch;
+        if (std::memcmp(a, b, rowBytes) == 0)
+            continue;
+        for (int32_t x = 0; x < width; ++x) {
+            if (std::memcmp(a + x * 4, b + x * 4, 3) == 0)
+                continue;
+            if (x >= pointer.Left - 1 && x <= pointer.Right + 1 && y >= pointer.Top - 1 && y <= pointer.Bottom + 1)
+                continue;
+            if (count++ == 0) {
+                std::memcpy(&shown, a + x * 4, 4);
+                std::memcpy(&made, b + x * 4, 4);
+            }
+            box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
+        }
+    }
+    if (count == 0)
+        return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the screen differs from the composed frame in %lld pixels within (%d, %d, %d, %d), first "
+                  "%06X shown, %06X composed",
+                  static_cast<long long>(count), box.Left, box.Top, box.Right, box.Bottom, shown & 0xFFFFFF,
+                  made & 0xFFFFFF);
+    std::string what = text;
+    const fs::path png =
+        fs::path(QOR_BINARY_DIR) / "playthrough" / (m_name + "_frame" + std::to_string(m_frame) + "_composed.png");
+    std::error_code ignored;
+    fs::create_directories(png.parent_path(), ignored);
+    if (SaveSurfacePNG(*composed, png))
+        what += "; composed: " + png.string();
+    Fail(what);
+}

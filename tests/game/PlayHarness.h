@@ -1,0 +1,116 @@
+#pragma once
+// The whole program over the headless platform, as a player meets it: a fresh
+// program folder holding the packed sample archive (installed on the first
+// start), the real main window, and a frame loop driven only by the headless
+// clock and platform input events. After every frame the harness checks that
+// the screen shows what the frame composed, that the logs hold no exception
+// and no missing file, and that no error box was raised; the first failure is
+// kept with its frame and a picture of the screen.
+#include "shell/GameEngine.h"
+
+#include "platform/AudioHeadless.h"
+#include "platform/HeadlessPlatform.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TPlayOptions {
+    bool DebugMode = false;         // DebugMode 746 in "options.cfg"
+    std::string CommandLine;        // the program's argument (a level file in debug mode)
+    uint32_t FrameMs = 20;          // game time of one frame
+    bool CheckScreen = true;        // the presented picture against the composed one, every frame
+};
+
+class TPlayHarness {
+public:
+    // A program folder of its own under the temporary folder, named after the
+    // test; the sample archive from the data builder goes into it.
+    TPlayHarness(const std::string& name, TPlayOptions options = {});
+    ~TPlayHarness();
+    TPlayHarness(const TPlayHarness&) = delete;
+    TPlayHarness& operator=(const TPlayHarness&) = delete;
+
+    // Whether the data builder's archive exists.
+    static bool SampleArchiveBuilt();
+    static std::filesystem::path SampleArchive();
+
+    // Starts the program as a player's first start does: the window's creation
+    // (the archive is installed), its activation and the first frame.
+    void Start();
+    // Ends the program and starts it again in the same folder (a second start
+    // of the player's installed game).
+    void Restart();
+
+    // One pass of the frame loop: the waiting events, then the idle pass that
+    // ticks, composes and presents; the clock moves by FrameMs before it.
+    void Frame();
+    // Dispatches the waiting events without an idle pass (several events that
+    // arrive within one frame).
+    void DispatchPending();
+
+    // ---- input, as the platform delivers it
+    void MoveMouse(int32_t x, int32_t y);
+    void MouseDown(TMouseButton button = TMouseButton::mbLeft);
+    void MouseUp(TMouseButton button = TMouseButton::mbLeft);
+    // A move to (x, y), a press and a release, each dispatched at once.
+    void Click(int32_t x, int32_t y, TMouseButton button = TMouseButton::mbLeft);
+    void Key(uint16_t key, TShiftState modifiers = 0);
+    void Type(const std::string& utf8);
+    void Wheel(int32_t notches);
+    // Clicks the middle of a shown widget; false when it is missing or hidden.
+    bool ClickWidget(const std::string& name);
+    // Clicks a widget and lets a frame pass; fails the run when it cannot.
+    void Press(const std::string& name);
+
+    // ---- reading the program
+    TQorGameEngine& E() { return *m_engine; }
+    TQorGameRules& R() { return *m_engine->Rules; }
+    THeadlessPlatform& Platform() { return m_platform; }
+    std::string TopWindow();
+    bool WidgetShown(const std::string& name);
+    const std::filesystem::path& Folder() const { return m_dir; }
+    std::string FolderFile(const std::string& name) const { return (m_dir / name).string(); }
+    int64_t FrameNumber() const { return m_frame; }
+    uint32_t Now() const { return m_platform.GetTickCount(); }
+
+    // ---- the checks
+    // Empty while every check passed; else the first failure with its frame.
+    const std::string& Failure() const { return m_failure; }
+    bool Failed() const { return !m_failure.empty(); }
+    // Records a failure of the run (only the first one is kept) and writes
+    // the screen as a PNG whose path the message names.
+    void Fail(const std::string& what);
+    // Log lines that would be a failure: lines holding one of these texts.
+    std::vector<std::string> ForbiddenLogTexts{"xception", "Can not find", "Could not find", "Can't find"};
+    // Lines holding one of these texts are allowed all the same.
+    std::vector<std::string> AllowedLogTexts;
+    // Every log line read so far, without time stamps, of every log file.
+    const std::vector<std::string>& LogLines() const { return m_logLines; }
+
+    // Called after every frame (the scripted player).
+    std::function<void()> AfterFrame;
+
+private:
+    void CheckFrame(bool presented);
+    void CheckScreen();
+    void ReadLogs();
+    void ReadLog(const std::string& name, uintmax_t& size);
+    void StartEngine();
+
+    TPlayOptions m_options;
+    std::string m_name;
+    std::filesystem::path m_dir;
+    std::string m_settings;
+    THeadlessPlatform m_platform;
+    THeadlessAudio m_audio{[this] { return m_platform.GetTickCount(); }};
+    std::unique_ptr<TQorGameEngine> m_engine;
+    int64_t m_frame = 0;
+    std::string m_failure;
+    uintmax_t m_mainLogSize = 0;
+    uintmax_t m_debugLogSize = 0;
+    std::vector<std::string> m_logLines;
+    size_t m_messageBoxes = 0;
+};

@@ -1,0 +1,173 @@
+// The game played through the real program on the sample data by the scripted
+// player: the tutorial, the levels with each helper, the round trips of a
+// quick save and of a demo, and the faults found by playing.
+#include "PlayHarness.h"
+#include "ScriptedPlayer.h"
+
+#include "rules/GameRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+// The figures of a level, for the report.
+void Report(const TScriptedPlayer& player, const std::string& what)
+{
+    std::printf("[playthrough] %s: game time %.1f s, %lld frames, %d pieces put, %d dropped, %d wand\n", what.c_str(),
+                player.LevelGameTime / 1000.0, static_cast<long long>(player.LevelFrames), player.PiecesPut,
+                player.PiecesDropped, player.WandUses);
+    std::fflush(stdout);
+}
+
+// A game saved between levels after level - 1, with the skill points a
+// player has gathered by then spread over the skills: the way into a level
+// without playing the ones before it.
+void WriteStartSave(const TPlayHarness& h, const std::string& name, int helper, int level)
+{
+    int skills[8] = {0, 1, 1, 1, 1, 1, 1, 1};
+    for (int point = 0, skill = 1; point < level - 1; ++point, skill = skill % 7 + 1)
+        skills[skill] = std::min(4, skills[skill] + 1);
+    std::string text = "<SaveGameVellomir2 Build=\"105\" TotalScore=\"0\" PrevScore=\"0\" LevelScore=\"0\" "
+                       "LevelPrevScore=\"0\" Mode=\"2\" CurLevel=\"" +
+                       std::to_string(level - 1) +
+                       "\" LevComplete=\"true\">\r\n"
+                       "<MagicCount>10</MagicCount><AttackCount>10</AttackCount>"
+                       "<PrevMagicCount>10</PrevMagicCount><PrevAttackCount>10</PrevAttackCount>"
+                       "<SkillChoosed>1</SkillChoosed><CurrentCombination>0</CurrentCombination>\r\n"
+                       "<Helper Index=\"" +
+                       std::to_string(helper) + "\">";
+    for (int s = 1; s <= 7; ++s) {
+        const std::string skill = TQorGameRules::SkillName(s);
+        const std::string value = std::to_string(skills[s]);
+        text += "<" + skill + ">" + value + "</" + skill + "><Prev" + skill + ">" + value + "</Prev" + skill + ">";
+    }
+    text += "</Helper>\r\n</SaveGameVellomir2>\r\n";
+    fs::create_directories(h.Folder() / "saves");
+    std::ofstream out(h.Folder() / "saves" / (name + ".sav"), std::ios::binary);
+    out << text;
+}
+
+class Playthrough : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TPlayHarness::SampleArchiveBuilt())
+            GTEST_SKIP() << "the sample archive is not built";
+    }
+};
+
+const char* const HelperNames[] = {"", "Knight", "Enchantress", "Goblin"};
+
+} // namespace
+
+TEST_F(Playthrough, Tutorial)
+{
+    TPlayHarness h(TestName());
+    TScriptedPlayer player(h);
+    h.Start();
+    player.NewGame(1);
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    EXPECT_EQ(h.R().Game.CurLevel, 0);
+    ASSERT_TRUE(player.PlayLevel()) << h.Failure();
+    EXPECT_EQ(h.R().Game.TutorialStep, 7);
+    Report(player, "tutorial");
+}
+
+// ---- the levels, one test each ------------------------------------------------
+
+struct TLevelCase {
+    int Helper;
+    int Level;
+};
+
+class PlaythroughLevel : public ::testing::TestWithParam<TLevelCase> {
+protected:
+    void SetUp() override
+    {
+        if (!TPlayHarness::SampleArchiveBuilt())
+            GTEST_SKIP() << "the sample archive is not built";
+    }
+};
+
+TEST_P(PlaythroughLevel, EndsComplete)
+{
+    const TLevelCase c = GetParam();
+    TPlayHarness h(TestName());
+    TScriptedPlayer player(h);
+    WriteStartSave(h, "Start", c.Helper, c.Level);
+    const std::clock_t cpu = std::clock();
+    h.Start();
+    player.LoadGame("Start");
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(h.TopWindow(), "WBetweenLevel")
+        << "the saved game did not load: name box \"" << h.E().GetWidgetProperty("WLoadGame_ELoadFile", "Caption")
+        << "\", log: " << (h.LogLines().empty() ? std::string() : h.LogLines().back());
+    player.ChooseSkillAndPlay();
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(h.R().Game.CurLevel, c.Level);
+    EXPECT_EQ(h.R().Game.Helper, c.Helper);
+    EXPECT_EQ(h.R().Game.Mode, 2) << "normal mode";
+    ASSERT_TRUE(player.PlayLevel()) << h.Failure();
+    Report(player, std::string(HelperNames[c.Helper]) + " level " + std::to_string(c.Level) + " (cpu " +
+                       std::to_string((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC) + " ms)");
+
+    // The next step as a player takes it: between levels, or at the end of
+    // the game the name for the high-score table.
+    if (h.TopWindow() == "WLevelComplete") {
+        h.Press("WLevelComplete_BOk");
+        if (c.Level < 20) {
+            EXPECT_EQ(h.TopWindow(), "WBetweenLevel");
+        }
+    }
+    if (h.TopWindow() == "WGameComplete") {
+        ASSERT_TRUE(h.ClickWidget("WGameComplete_EName"));
+        for (int i = 0; i < 20; ++i)
+            h.Key(VK_BACK);
+        h.Type("Scripted");
+        h.Frame();
+        h.Press("WGameComplete_BOk");
+        EXPECT_EQ(h.E().PlayerName, "Scripted");
+        ASSERT_FALSE(h.E().HighScores.empty());
+        bool found = false;
+        for (const auto& score : h.E().HighScores)
+            found = found || score.Name == "Scripted";
+        EXPECT_TRUE(found) << "the name is in the high-score table";
+    }
+    EXPECT_FALSE(h.Failed()) << h.Failure();
+}
+
+std::vector<TLevelCase> LevelCases()
+{
+    std::vector<TLevelCase> cases;
+    for (int level = 1; level <= 20; ++level)
+        cases.push_back({1, level});
+    for (int level : {2, 8, 15})
+        cases.push_back({2, level});
+    for (int level : {4, 11, 18})
+        cases.push_back({3, level});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Playthrough, PlaythroughLevel, ::testing::ValuesIn(LevelCases()),
+                         [](const ::testing::TestParamInfo<TLevelCase>& info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "%sLevel%02d", HelperNames[info.param.Helper],
+                                           info.param.Level);
+                             return std::string(name);
+                         });

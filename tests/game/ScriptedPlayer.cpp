@@ -1,0 +1,433 @@
+#include "ScriptedPlayer.h"
+
+#include "interface/QorForm.h"
+#include "interface/QorInterfaceEngine.h"
+#include "rules/GameRules.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+constexpr TRect PutArea{0, 0, 600, 500};          // where a held piece may be put
+constexpr TPoint DropPoint{700, 450};             // the drop section
+constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
+constexpr int32_t ViewBottom = 480;
+constexpr int MaxRotations = 8;
+
+bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
+
+TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+// A point of the rectangle that no clickable widget of the shown windows
+// covers (a click there reaches the game, not a button); (-1, -1) when
+// every point is covered.
+TPoint FreePointIn(TPlayHarness& h, const TRect& r)
+{
+    std::vector<TRect> covered;
+    for (const TQorForm* form : h.E().InterfaceEngine->ShownForms)
+        for (const TQorInterfaceObject* widget : form->Children)
+            if (widget->Visible && (!widget->OnMouseDown.empty() || !widget->OnMouseUp.empty()))
+                covered.push_back(widget->BoundsRect());
+    const TPoint centre = Centre(r);
+    std::vector<TPoint> points{centre};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return {-1, -1};
+    for (int32_t y = r.Top + 2; y <= r.Bottom - 2; y += 4)
+        for (int32_t x = r.Left + 2; x <= r.Right - 2; x += 4)
+            points.push_back({x, y});
+    for (const TPoint& p : points)
+        if (std::none_of(covered.begin(), covered.end(), [&](const TRect& c) {
+                return p.X >= c.Left && p.X < c.Right && p.Y >= c.Top && p.Y < c.Bottom;
+            }))
+            return p;
+    return {-1, -1};
+}
+
+// QOR_PLAY_TRACE=1 prints the player's decisions.
+void Trace(const char* format, ...)
+{
+    static const bool on = std::getenv("QOR_PLAY_TRACE") != nullptr;
+    if (!on)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+} // namespace
+
+// ---- menus and windows --------------------------------------------------------
+
+void TScriptedPlayer::NewGame(int helper)
+{
+    static const char* const helpers[] = {"", "WStartGame_RBKnight", "WStartGame_RBEnchantress", "WStartGame_RBGoblin"};
+    H.Press("WTitle_BNewGame");
+    H.Press(helpers[helper]);
+    H.Press("WStartGame_BPlay");
+}
+
+void TScriptedPlayer::LoadGame(const std::string& name)
+{
+    H.Press("WTitle_BLoadGame");
+    if (!H.ClickWidget("WLoadGame_ELoadFile"))
+        H.Fail("no file name box in the load window");
+    for (int i = 0; i < 40; ++i)
+        H.Key(VK_BACK);
+    H.Type(name);
+    H.Frame();
+    H.Press("WLoadGame_BLoad");
+}
+
+void TScriptedPlayer::ChooseSkillAndPlay()
+{
+    TGame& game = H.R().Game;
+    // The skill lowest so far, so the levels see every skill grow.
+    int best = -1;
+    for (int skill = skLuck; skill <= skDefence; ++skill) {
+        const std::string button = "WBetweenLevel_RB" + TQorGameRules::SkillName(skill);
+        if (skill == game.OfferedSkill || !H.WidgetShown(button))
+            continue;
+        if (best == -1 || game.SkillLevels[skill] < game.SkillLevels[best])
+            best = skill;
+    }
+    if (best != -1 && game.SkillLevels[best] + 1 < game.SkillLevels[game.OfferedSkill])
+        H.Press("WBetweenLevel_RB" + TQorGameRules::SkillName(best));
+    H.Frame();
+    H.Press("WBetweenLevel_BPlayGame");
+}
+
+bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
+{
+    const int64_t firstFrame = H.FrameNumber();
+    const uint32_t start = H.Now();
+    PiecesPut = PiecesDropped = WandUses = HammerUses = 0;
+    H.AfterFrame = [this] { Act(); };
+    while (!H.Failed()) {
+        H.Frame();
+        const std::string top = H.TopWindow();
+        if (top == "WLevelComplete" || top == "WGameComplete")
+            break;
+        if (top == "WGameOver") {
+            H.Fail("the level was lost (" + std::to_string(PiecesPut) + " pieces put)");
+            break;
+        }
+        if (H.FrameNumber() - firstFrame > maxFrames) {
+            H.Fail("the level was not complete after " + std::to_string(maxFrames) + " frames (" +
+                   std::to_string(PiecesPut) + " pieces put, " +
+                   std::to_string(H.R().Level.OpenEnds.size()) + " open ends)");
+            break;
+        }
+    }
+    H.AfterFrame = nullptr;
+    LevelFrames = H.FrameNumber() - firstFrame;
+    LevelGameTime = H.Now() - start;
+    return !H.Failed();
+}
+
+// ---- play -------------------------------------------------------------------
+
+bool TScriptedPlayer::BoardSettled()
+{
+    TQorGameRules& r = H.R();
+    return r.Game.ScreenState == ssPlaying && !r.Level.LevComplete && r.Level.CurrentY == r.ScrollTarget &&
+           H.TopWindow() == "WGame";
+}
+
+TPoint TScriptedPlayer::FragScreen(int f)
+{
+    TQorGameRules& r = H.R();
+    const TPoint v = r.Board.FirstVertex(f);
+    return {v.X, v.Y - r.Level.CurrentY + r.BoardTop};
+}
+
+std::vector<int> TScriptedPlayer::VisibleOpenEnds()
+{
+    TQorGameRules& r = H.R();
+    std::vector<int> frags;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (std::find(frags.begin(), frags.end(), end.Frag) != frags.end() || !r.Board.FragUsable(end.Frag))
+            continue;
+        const TPoint at = FragScreen(end.Frag);
+        if (at.Y >= ViewTop && at.Y <= ViewBottom)
+            frags.push_back(end.Frag);
+    }
+    // The farthest first: the board scrolls toward it.
+    std::stable_sort(frags.begin(), frags.end(), [](int a, int b) { return a > b; });
+    return frags;
+}
+
+std::string TScriptedPlayer::BoardToken()
+{
+    TQorGameRules& r = H.R();
+    return std::to_string(r.Level.FragsBusy.size()) + ":" + std::to_string(r.Level.OpenEnds.size()) + ":" +
+           std::to_string(r.Level.CurrentY) + ":" + std::to_string(r.Steck.size()) + ":" +
+           std::to_string(r.Level.FishkaInOtb);
+}
+
+int32_t TScriptedPlayer::Score(int piece)
+{
+    TQorGameRules& r = H.R();
+    const TComplexFishkaType* type = r.TypeOf(piece);
+    if (!type)
+        return INT32_MIN;
+    std::vector<int> frags;
+    for (int c = 0; c < type->CellCount; ++c)
+        frags.push_back(r.HeldFishkaFrags[c]);
+    const auto mine = [&](int f) { return std::find(frags.begin(), frags.end(), f) != frags.end(); };
+    bool allGhosts = true;
+    for (int f : frags)
+        allGhosts = allGhosts && r.GhostIndex(f) >= 0;
+    int32_t closes = 0;
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        closes += mine(end.Frag) ? 1 : 0;
+    if (closes == 0 && !allGhosts)
+        return INT32_MIN; // the game would not take it
+    int32_t opens = 0;
+    int32_t mainLink = 0;
+    for (int c = 0; c < type->CellCount; ++c) {
+        const int f = frags[c];
+        for (const TConnection& link : r.Board.ConnectionsOf(f)) {
+            if (!r.Board.HasConnector(type->Cells[c].CellType, link.MyBorder) || mine(link.Neighbour))
+                continue;
+            const int busy = r.BusyIndex(link.Neighbour);
+            if (busy < 0 || r.HoldsGhost(link.Neighbour))
+                ++opens;
+            else if (r.Level.Links[busy] == 1)
+                ++mainLink;
+        }
+    }
+    return closes * 10 - opens * 7 + mainLink * 2 + (allGhosts ? 5 : 0);
+}
+
+void TScriptedPlayer::Rotate(int times)
+{
+    for (int i = 0; i < times; ++i) {
+        H.MouseDown(TMouseButton::mbRight);
+        H.MouseUp(TMouseButton::mbRight);
+    }
+}
+
+std::vector<TScriptedPlayer::TCandidate> TScriptedPlayer::Candidates(int piece)
+{
+    TQorGameRules& r = H.R();
+    std::vector<TCandidate> found;
+    const int first = r.Fishkas[piece].FishType;
+    int rotations = 1;
+    for (int t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(first)->NextRotateName);
+         t >= 0 && t != first && rotations < MaxRotations;
+         t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
+        ++rotations;
+    const std::vector<int> ends = VisibleOpenEnds();
+    for (int rot = 0; rot < rotations; ++rot) {
+        const TComplexFishkaType* type = r.TypeOf(piece);
+        int32_t w = 0, h = 0;
+        H.E().GetPictureSize(w, h, type->Image);
+        std::set<std::vector<int>> seen;
+        for (int f : ends) {
+            const TPoint at = FragScreen(f);
+            for (int c = 0; c < type->CellCount; ++c) {
+                const TPoint anchor = r.Board.AnchorPoint(type->Cells[c].FragOffset);
+                const int32_t x = at.X - anchor.X + 5 + w / 2;
+                const int32_t y = at.Y - anchor.Y + h / 2;
+                if (!Inside(PutArea, x, y))
+                    continue;
+                H.MoveMouse(x, y);
+                if (!r.Level.HeldFits)
+                    continue;
+                std::vector<int> frags(r.HeldFishkaFrags.begin(), r.HeldFishkaFrags.begin() + type->CellCount);
+                if (!seen.insert(frags).second)
+                    continue;
+                const int32_t score = Score(piece);
+                if (score != INT32_MIN)
+                    found.push_back({rot, x, y, score});
+            }
+        }
+        Rotate(1);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) { return a.Score > b.Score; });
+    // Back to the first rotation happened with the last turn; the count of
+    // turns of each candidate is from there.
+    (void)rotations;
+    return found;
+}
+
+bool TScriptedPlayer::TryPiece(int beltPosition)
+{
+    TQorGameRules& r = H.R();
+    const int piece = r.Steck[beltPosition];
+    const TFishka& f = r.Fishkas[piece];
+    // A piece at the belt's right end is not shown yet.
+    if (f.Fired || f.x >= 794 || static_cast<int32_t>(H.Now()) < f.AppearTime)
+        return false;
+    int32_t w = 0, h = 0;
+    H.E().GetPictureSize(w, h, r.SteckPicture(piece));
+    H.Click(std::min(f.x + w / 2, 797), f.y + h / 2);
+    if (r.FishkaUnderCursor != piece)
+        return false;
+    int rotations = 1;
+    const int first = r.Fishkas[piece].FishType;
+    for (int t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(first)->NextRotateName);
+         t >= 0 && t != first && rotations < MaxRotations;
+         t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
+        ++rotations;
+    std::vector<TCandidate> candidates = Candidates(piece);
+    const bool crowded = r.Steck.size() >= 5;
+    Trace("frame %lld: piece %d type %s at belt %d: %zu candidates, best %d; %zu open ends, belt %zu, step %d",
+          static_cast<long long>(H.FrameNumber()), piece, r.TypeOf(piece)->Name.c_str(), beltPosition,
+          candidates.size(), candidates.empty() ? 0 : candidates[0].Score, r.Level.OpenEnds.size(), r.Steck.size(),
+          r.Game.TutorialStep);
+    int current = 0;
+    for (const TCandidate& c : candidates) {
+        if (c.Score < 0 && !crowded)
+            break;
+        Rotate((c.Rotation - current + rotations) % rotations);
+        current = c.Rotation;
+        H.Click(c.MouseX, c.MouseY);
+        Trace("  put at (%d, %d) score %d: %s", c.MouseX, c.MouseY, c.Score,
+              r.FishkaUnderCursor == -1 ? "taken" : "refused");
+        if (r.FishkaUnderCursor == -1) {
+            ++PiecesPut;
+            return true;
+        }
+    }
+    GetRidOfHeld();
+    return false;
+}
+
+void TScriptedPlayer::GetRidOfHeld()
+{
+    TQorGameRules& r = H.R();
+    if (r.FishkaUnderCursor == -1)
+        return;
+    const bool tutorialBlocksDrop = r.Game.CurLevel == 0 && r.Game.TutorialStep < 5;
+    if (r.Level.FishkaInOtb == -1 && static_cast<int32_t>(H.Now()) >= r.Level.DropUnlockTime && !tutorialBlocksDrop) {
+        H.Click(DropPoint.X, DropPoint.Y);
+        if (r.FishkaUnderCursor == -1) {
+            ++PiecesDropped;
+            return;
+        }
+    }
+    // Back to the belt, at its right end where the gaps are.
+    for (int32_t x : {700, 500, 300, 100}) {
+        H.Click(x, 560);
+        if (r.FishkaUnderCursor == -1)
+            return;
+    }
+}
+
+bool TScriptedPlayer::UseWand()
+{
+    TQorGameRules& r = H.R();
+    TGame& game = r.Game;
+    if (game.MagicCount < 1)
+        return false;
+    const std::vector<int> ends = VisibleOpenEnds();
+    for (int f : ends) {
+        if (r.IsBusy(f) && !r.HoldsGhost(f))
+            continue;
+        if (game.CursorTool != ctMagicWand) {
+            const TPoint icon = FreePointIn(H, game.MagicIconRect);
+            if (icon.X < 0) {
+                Trace("the wand's icon lies under a button");
+                return false;
+            }
+            H.Click(icon.X, icon.Y);
+            if (game.CursorTool != ctMagicWand)
+                return false;
+        }
+        const TPoints polygon = r.Board.FragPolygon(f);
+        if (polygon.empty())
+            continue;
+        TPoint centre{0, 0};
+        for (const TPoint& p : polygon) {
+            centre.X += p.X;
+            centre.Y += p.Y;
+        }
+        centre.X /= static_cast<int32_t>(polygon.size());
+        centre.Y = centre.Y / static_cast<int32_t>(polygon.size()) - r.Level.CurrentY + r.BoardTop;
+        const int32_t x = centre.X - r.ToolPointOffset.X;
+        const int32_t y = centre.Y - r.ToolPointOffset.Y + 5;
+        if (!Inside(PutArea, x, y))
+            continue;
+        H.MoveMouse(x, y);
+        if (game.MagicPromptFrag != f || game.MagicPromptType == -1)
+            continue;
+        const size_t busyBefore = r.Level.FragsBusy.size();
+        H.Click(x, y);
+        if (r.Level.FragsBusy.size() != busyBefore || r.IsBusy(f)) {
+            ++WandUses;
+            if (game.CursorTool == ctMagicWand) {
+                const TPoint icon = FreePointIn(H, game.MagicIconRect);
+                H.Click(icon.X, icon.Y);
+            }
+            return true;
+        }
+    }
+    if (game.CursorTool == ctMagicWand) {
+        const TPoint icon = FreePointIn(H, game.MagicIconRect);
+        H.Click(icon.X, icon.Y);
+    }
+    return false;
+}
+
+bool TScriptedPlayer::UseHammer() { return false; }
+
+void TScriptedPlayer::Act()
+{
+    TQorGameRules& r = H.R();
+    const std::string top = H.TopWindow();
+    if (top == "WType") {
+        H.ClickWidget("WType_BOK");
+        return;
+    }
+    if (r.Game.ScreenState != ssPlaying || top != "WGame" || r.Level.LevComplete)
+        return;
+    if (r.FishkaUnderCursor != -1) {
+        GetRidOfHeld();
+        return;
+    }
+    if (!BoardSettled())
+        return;
+    if (m_waitFrames > 0) {
+        --m_waitFrames;
+        return;
+    }
+    const std::string token = BoardToken();
+    if (token != m_uselessToken) {
+        m_useless.clear();
+        m_uselessToken = token;
+    }
+    for (size_t pos = 0; pos < r.Steck.size(); ++pos) {
+        const int piece = r.Steck[pos];
+        if (m_useless.count(piece * 256 + r.Fishkas[piece].FishType))
+            continue;
+        const int key = piece * 256 + r.Fishkas[piece].FishType;
+        if (TryPiece(static_cast<int>(pos))) {
+            m_stuckFrames = 0;
+            return;
+        }
+        m_useless.insert(key);
+        m_uselessToken = BoardToken();
+        return; // one try a frame
+    }
+    // No belt piece fits: with pieces on the belt the wand closes an open
+    // end; a short belt gets a new piece from the belt's button.
+    ++m_stuckFrames;
+    if (r.Steck.size() < 3 && H.WidgetShown("WGame_BGenerateFish")) {
+        H.ClickWidget("WGame_BGenerateFish");
+        Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
+        m_waitFrames = 10;
+        return;
+    }
+    if (m_stuckFrames > 25 && UseWand()) {
+        m_stuckFrames = 0;
+        return;
+    }
+    m_waitFrames = 5;
+}
