@@ -2,6 +2,7 @@
 
 #include "graphics/Codecs.h"
 #include "graphics/SurfEngine.h"
+#include "interface/QorForm.h"
 #include "interface/QorInterfaceEngine.h"
 #include "interface/QorWidget.h"
 #include "platform/Platform.h"
@@ -51,8 +52,13 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
     m_settings = (m_dir / "user" / "settings.ini").string();
+    // The program folder as the data build leaves it: the archive, and the
+    // recorded demo when there is one.
     if (SampleArchiveBuilt())
         fs::copy_file(SampleArchive(), m_dir / "game.zxc");
+    const fs::path demo = SampleArchive().parent_path() / "Demo.dat";
+    if (fs::exists(demo))
+        fs::copy_file(demo, m_dir / "Demo.dat");
     if (m_options.DebugMode) {
         std::ofstream out(m_dir / "options.cfg", std::ios::binary);
         out << "[Options]\r\nDebugMode=746\r\n";
@@ -217,6 +223,29 @@ void TPlayHarness::Press(const std::string& name)
         Fail("cannot click " + name + " (top window " + TopWindow() + ")");
     Frame();
 }
+
+TPoint TPlayHarness::FreePointIn(const TRect& r)
+{
+    std::vector<TRect> covered;
+    for (const TQorForm* form : E().InterfaceEngine->ShownForms)
+        for (const TQorInterfaceObject* widget : form->Children)
+            if (widget->Visible && (!widget->OnMouseDown.empty() || !widget->OnMouseUp.empty()))
+                covered.push_back(widget->BoundsRect());
+    const TPoint centre = TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    std::vector<TPoint> points{centre};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return {-1, -1};
+    for (int32_t y = r.Top + 2; y <= r.Bottom - 2; y += 4)
+        for (int32_t x = r.Left + 2; x <= r.Right - 2; x += 4)
+            points.push_back({x, y});
+    for (const TPoint& p : points)
+        if (std::none_of(covered.begin(), covered.end(), [&](const TRect& c) {
+                return p.X >= c.Left && p.X < c.Right && p.Y >= c.Top && p.Y < c.Bottom;
+            }))
+            return p;
+    return {-1, -1};
+}
+
 
 std::string TPlayHarness::TopWindow()
 {

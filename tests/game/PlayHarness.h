@@ -62,6 +62,10 @@ public:
     void Wheel(int32_t notches);
     // Clicks the middle of a shown widget; false when it is missing or hidden.
     bool ClickWidget(const std::string& name);
+    // A point of the rectangle that no clickable widget of the shown windows
+    // covers, so that a click there reaches the game; (-1, -1) when every
+    // point is covered.
+    TPoint FreePointIn(const TRect& r);
     // Clicks a widget and lets a frame pass; fails the run when it cannot.
     void Press(const std::string& name);
 
