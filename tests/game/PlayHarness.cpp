@@ -6,6 +6,7 @@
 #include "interface/QorInterfaceEngine.h"
 #include "interface/QorWidget.h"
 #include "platform/Platform.h"
+#include "rules/GameRules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -382,4 +383,29 @@ void TPlayHarness::CheckScreen()
     if (SaveSurfacePNG(*composed, png))
         what += "; composed: " + png.string();
     Fail(what);
+}
+
+void TPlayHarness::WriteStartSave(const std::string& name, int helper, int level, bool luckAtZero) const
+{
+    int skills[8] = {0, luckAtZero ? 0 : 1, 1, 1, 1, 1, 1, 1};
+    for (int point = 0, skill = 1; point < level - 1; ++point, skill = skill % 7 + 1)
+        skills[skill] = std::min(4, skills[skill] + 1);
+    std::string text = "<SaveGameVellomir2 Build=\"105\" TotalScore=\"0\" PrevScore=\"0\" LevelScore=\"0\" "
+                       "LevelPrevScore=\"0\" Mode=\"2\" CurLevel=\"" +
+                       std::to_string(level - 1) +
+                       "\" LevComplete=\"true\">\r\n"
+                       "<MagicCount>10</MagicCount><AttackCount>10</AttackCount>"
+                       "<PrevMagicCount>10</PrevMagicCount><PrevAttackCount>10</PrevAttackCount>"
+                       "<SkillChoosed>1</SkillChoosed><CurrentCombination>0</CurrentCombination>\r\n"
+                       "<Helper Index=\"" +
+                       std::to_string(helper) + "\">";
+    for (int s = 1; s <= 7; ++s) {
+        const std::string skill = TQorGameRules::SkillName(s);
+        const std::string value = std::to_string(skills[s]);
+        text += "<" + skill + ">" + value + "</" + skill + "><Prev" + skill + ">" + value + "</Prev" + skill + ">";
+    }
+    text += "</Helper>\r\n</SaveGameVellomir2>\r\n";
+    fs::create_directories(Folder() / "saves");
+    std::ofstream out(Folder() / "saves" / (name + ".sav"), std::ios::binary);
+    out << text;
 }

@@ -69,6 +69,14 @@ public:
     // Clicks a widget and lets a frame pass; fails the run when it cannot.
     void Press(const std::string& name);
 
+    // A game saved between levels after level - 1 into "saves" of the program
+    // folder, with the skill points a player has gathered by then spread over
+    // the skills: the way into a level without playing the ones before it.
+    // With luckAtZero the Luck skill has no point yet, so that the point
+    // offered between levels can make every skill 1 (a demo plays back with
+    // every skill at 1).
+    void WriteStartSave(const std::string& name, int helper, int level, bool luckAtZero = false) const;
+
     // ---- reading the program
     TQorGameEngine& E() { return *m_engine; }
     TQorGameRules& R() { return *m_engine->Rules; }
