@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,14 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
         out << "[Options]\r\nDebugMode=746\r\n";
     }
     m_platform.SetCursorPos({400, 300});
+    // QOR_PLAY_NO_SCREEN_CHECK=1 leaves the screen check out, to look at the
+    // player alone.
+    if (std::getenv("QOR_PLAY_NO_SCREEN_CHECK"))
+        m_options.CheckScreen = false;
+    // QOR_PLAY_ALLOW_LOG=text lets log lines holding the text pass (a data
+    // fault known and owned elsewhere), to look at what comes after it.
+    if (const char* allowed = std::getenv("QOR_PLAY_ALLOW_LOG"))
+        AllowedLogTexts.push_back(allowed);
 }
 
 TPlayHarness::~TPlayHarness()

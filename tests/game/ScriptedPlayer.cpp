@@ -417,12 +417,7 @@ bool TScriptedPlayer::UseWand()
         if (r.IsBusy(f) && !r.HoldsGhost(f))
             continue;
         if (game.CursorTool != ctMagicWand) {
-            const TPoint icon = H.FreePointIn(game.MagicIconRect);
-            if (icon.X < 0) {
-                Trace("the wand's icon lies under a button");
-                return false;
-            }
-            H.Click(icon.X, icon.Y);
+            PressIcon(game.MagicIconRect);
             if (game.CursorTool != ctMagicWand)
                 return false;
         }
@@ -447,18 +442,29 @@ bool TScriptedPlayer::UseWand()
         H.Click(x, y);
         if (r.Level.FragsBusy.size() != busyBefore || r.IsBusy(f)) {
             ++WandUses;
-            if (game.CursorTool == ctMagicWand) {
-                const TPoint icon = H.FreePointIn(game.MagicIconRect);
-                H.Click(icon.X, icon.Y);
-            }
+            if (game.CursorTool == ctMagicWand)
+                PressIcon(game.MagicIconRect);
             return true;
         }
     }
-    if (game.CursorTool == ctMagicWand) {
-        const TPoint icon = H.FreePointIn(game.MagicIconRect);
-        H.Click(icon.X, icon.Y);
-    }
+    if (game.CursorTool == ctMagicWand)
+        PressIcon(game.MagicIconRect);
     return false;
+}
+
+void TScriptedPlayer::PressIcon(const TRect& icon)
+{
+    // Where a button covers the icon, the press picks the tool and the
+    // release lands on the board, so the button does not act.
+    const TPoint free = H.FreePointIn(icon);
+    if (free.X >= 0) {
+        H.Click(free.X, free.Y);
+        return;
+    }
+    H.MoveMouse((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
+    H.MouseDown();
+    H.MoveMouse(300, 5);
+    H.MouseUp();
 }
 
 bool TScriptedPlayer::UseHammer() { return false; }

@@ -71,6 +71,8 @@ private:
     void GetRidOfHeld();
     bool UseWand();
     bool UseHammer();
+    // Picks up or puts back a tool by its icon.
+    void PressIcon(const TRect& icon);
     void Rotate(int times);
     // A token of the board's state: a piece found useless stays so until it changes.
     std::string BoardToken();
