@@ -12,6 +12,7 @@ PACKAGES = cmake make g++ pkg-config \
            libgtest-dev libgmock-dev libbenchmark-dev \
            libpng-dev zlib1g-dev libjpeg62-turbo-dev \
            libsdl2-dev libvorbis-dev libogg-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
+           librsvg2-dev libcairo2-dev \
            libpixman-1-dev xvfb xauth x11-apps xdotool
 
 # What `make fuzz` needs beyond them.

@@ -47,6 +47,13 @@ void TQorHint::Show()
     RepaintHintRect();
 }
 
+void TQorHint::SetVisible(bool value)
+{
+    if (value && !Visible)
+        ShowTick = TickCount(*this);
+    TQorRichLabel::SetVisible(value);
+}
+
 void TQorHint::Hide()
 {
     Visible = false;

@@ -40,6 +40,8 @@ public:
     void SetPicture(const std::string& value) override;
     // Also the widest the hint may be.
     void SetWidth(int32_t value) override;
+    // Made visible through the property (as the game does): its time starts.
+    void SetVisible(bool value) override;
     using TQorRichLabel::SetCaption;
     void SetCaption(const std::u16string& value) override;
     void Assign(const TQorObject& source) override;

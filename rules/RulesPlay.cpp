@@ -15,8 +15,6 @@ namespace {
 
 // A click here means the board: a little wider with a piece on the mouse.
 const TRect BoardAreaHeld = {0, 0, 600, 500};
-const TRect DropArea = {600, 400, 800, 500};
-const TRect SteckArea = {5, 500, 755, 600};
 
 constexpr int32_t DropX = 615;
 constexpr int32_t DropBaseLine = 488;
@@ -216,11 +214,11 @@ void TQorGameRules::ClickLeft()
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
 
     if (FishkaUnderCursor >= 0) {
-        if (PointInRect(DropArea, mouse) && Level.FishkaInOtb == -1) {
+        if (PointInRect(DropSectionArea, mouse) && Level.FishkaInOtb == -1) {
             if ((Game.CurLevel == 0 && Game.TutorialStep < 5) || Level.DropUnlockTime > now)
                 return;
             DropFishka();
-        } else if (PointInRect(SteckArea, mouse)) {
+        } else if (PointInRect(BeltClickArea, mouse)) {
             PutFishkaBackInSteck();
         } else if (!PointInRect(BoardAreaHeld, mouse)) {
             ResumeGameTime();

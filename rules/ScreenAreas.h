@@ -15,3 +15,10 @@ inline constexpr TRect BoardRedrawRect = {5, 5, 606, 491};
 // While the mouse is over this part of the screen the board, not the belt,
 // decides which piece is hovered.
 inline constexpr TRect BoardMouseArea = {10, 0, 595, 500};
+// The drop section: a piece let go over it slides out of play.
+inline constexpr TRect DropSectionArea = {600, 400, 800, 500};
+// The belt's strip along the bottom: its pieces stand on row 585 and come in
+// from the right edge.
+inline constexpr TRect BeltArea = {0, 500, 800, 600};
+// A click here takes a belt piece (the pieces right of it are still coming in).
+inline constexpr TRect BeltClickArea = {5, 500, 755, 600};

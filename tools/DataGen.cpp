@@ -61,14 +61,26 @@ void TDataOutput::WritePicture(const std::string& name, const TPngImage& image) 
     WriteBytes(name, bytes);
 }
 
+void TDataOutput::Claim(const std::string& name) const
+{
+    // Two generators (or a drawn SVG and a generator) writing one name would
+    // silently lose the first file.
+    for (const std::string& w : m_written)
+        if (SameTextAscii(w, name))
+            throw StandardException("The data file \"" + name + "\" is made twice (an SVG of data/art and a "
+                                    "generator, or two generators)");
+}
+
 void TDataOutput::WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const
 {
+    Claim(name);
     WriteFileAtomic(PathOf(name), bytes.data(), bytes.size());
     m_written.push_back(name);
 }
 
 void TDataOutput::WriteText(const std::string& name, std::string_view text) const
 {
+    Claim(name);
     const std::string crlf = WithCrLf(text);
     WriteFileAtomic(PathOf(name), crlf.data(), crlf.size());
     m_written.push_back(name);

@@ -27,6 +27,8 @@ public:
     // Path of a file of the output folder (backslashes mapped, folders made).
     std::string PathOf(const std::string& name) const;
 
+    // Every write refuses a name written before (ignoring case): throws
+    // StandardException.
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
     // Text with every line ending turned into CR LF.
     void WriteText(const std::string& name, std::string_view text) const;
@@ -36,6 +38,8 @@ public:
     const std::vector<std::string>& Written() const { return m_written; }
 
 private:
+    void Claim(const std::string& name) const;
+
     std::string m_folder;
     mutable std::vector<std::string> m_written;
 };

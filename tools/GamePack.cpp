@@ -23,6 +23,17 @@ void SplitName(const std::string& name, std::string& base, std::string& extensio
 
 bool InSubFolder(const std::string& name) { return name.find('\\') != std::string::npos; }
 
+// Where a file of a sub-folder goes in the program folder: the sub-folder
+// "program" stands for the program folder itself ("program\Kestrune.url" ->
+// "Kestrune.url"); other folders keep their place ("lng\deu_2.lng").
+std::string ProgramFolderPath(const std::string& name)
+{
+    const std::string prefix = "program\\";
+    return name.size() > prefix.size() && SameTextAscii(name.substr(0, prefix.size()), prefix)
+               ? name.substr(prefix.size())
+               : name;
+}
+
 // Pictures whose colour bytes the game reads as numbers: a JPEG would change
 // them.
 bool KeepsExactColours(const std::string& name)
@@ -46,7 +57,15 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
             throw StandardException("Cannot pack the folder \"" + folder + "\": it does not exist");
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+        for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::directory_entry& e = *it;
+            // The art sources are drawn into pictures and the level files
+            // packed by generators of the builder, not packed from here.
+            if (it.depth() == 0 && e.is_directory() &&
+                (e.path().filename() == ArtSourceFolder || e.path().filename() == LevelSourceFolder)) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (!e.is_regular_file())
                 continue;
             std::string name = fs::relative(e.path(), folder).generic_string();
@@ -111,7 +130,7 @@ size_t PackGameFiles(const std::vector<TGameFile>& files, const std::string& pro
     fs::remove(JoinPath(programFolder, "temp\\game.zxc"), ec);
     for (const TGameFile& f : files)
         if (InSubFolder(f.Name)) {
-            const std::string path = JoinPath(programFolder, f.Name);
+            const std::string path = JoinPath(programFolder, ProgramFolderPath(f.Name));
             fs::create_directories(fs::path(path).parent_path());
             WriteFileAtomic(path, f.Bytes.data(), f.Bytes.size());
         }

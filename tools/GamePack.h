@@ -14,7 +14,12 @@
 //          order, so one that draws another's result sorts after it
 //   anything else is copied unchanged (the text files with their CR LF).
 // Files in sub-folders ("lng\en.li") are not archive entries: they are copied
-// into the program folder as they are. Names already in a packed form
+// into the program folder as they are, those of the sub-folder "program" into
+// the program folder itself ("program\Kestrune.url" -> "Kestrune.url"), but
+// for the top-level folder "art" of SVG sources, which the data builder renders
+// (tools/ArtData.h), and the folder "levels" of level files, which it packs
+// itself (tools/LevelData.h); neither is packed as it stands. Names already in
+// a packed form
 // ("_JPG", "_PNG", "_aim" ...), names longer than an archive entry's 32
 // characters, and two files of one name ignoring case are refused.
 #include "foundation/FileFolder.h"
@@ -25,6 +30,10 @@
 
 // JPEG quality of the packed pictures (the game's own install uses the same).
 inline constexpr int32_t PackQuality = 90;
+
+// The sub-folder of a source folder that holds SVG sources, not game files.
+inline constexpr const char* ArtSourceFolder = "art";
+inline constexpr const char* LevelSourceFolder = "levels";
 
 struct TGameFile {
     std::string Name; // as the game names it; '\' between folders

@@ -38,9 +38,9 @@ struct TSkillPlace {
 // Offsets of the skill pictures from the portrait's centre, by skill ID.
 constexpr std::array<TSkillPlace, 8> SkillPlaces = {{
     {0, 0},
-    {-60, -110}, // Luck
+    {-60, -80},  // Luck
     {0, -125},   // Speed
-    {60, -110},  // Economy
+    {60, -80},   // Economy
     {-60, 110},  // Mind
     {-45, 180},  // Magic: the wand's icon
     {45, 180},   // Attack: the hammer's icon
@@ -188,13 +188,6 @@ double SkillSign(int skill, double x, double y)
     case 4: // Mind: an eye with its pupil
         return std::min(std::max({Circle(x, y, 0, 9, 14), Circle(x, y, 0, -9, 14), -Circle(x, y, 0, 0, 4.5)}),
                         Circle(x, y, 0, 0, 2.5));
-    case 5: { // Magic: a five-pointed star
-        const double a = std::atan2(y, x) + std::numbers::pi / 2;
-        const double k = std::abs(std::fmod(a * 5 / (2 * std::numbers::pi) + 10, 1.0) - 0.5) * 2; // 1 at a tip, 0 between
-        return std::hypot(x, y) - (5 + 7 * k);
-    }
-    case 6: // Attack: a hammer
-        return std::min(Box(x, y, -9, -10, 9, -3), Box(x, y, -2, -4, 2, 11));
     default: // Defence: a shield
         return std::max(Box(x, y, -9, -11, 9, 12), std::abs(x) - (9 - std::max(0.0, y) * std::max(0.0, y) / 16));
     }
@@ -217,26 +210,6 @@ TPngImage SkillPicture(int helper, int skill, int level)
             const double a = std::numbers::pi / 2 + (k - (level - 1) / 2.0) * 0.32;
             s = Over(s, 255, 210, 60, Cover(Circle(x, y, 17 * std::cos(a), 17 * std::sin(a), 2.2)));
         }
-        return s;
-    });
-}
-
-// The portrait of 100 x 140: a bust in the helper's colour in an oval frame.
-TPngImage PortraitPicture(int helper)
-{
-    const auto [hr, hg, hb] = HelperColour(helper);
-    return Paint(100, 140, [&, hr = hr, hg = hg, hb = hb](double x, double y) {
-        const double frame = std::hypot((x - 50) / 49, (y - 70) / 69) - 1;
-        TShade s;
-        s = Over(s, 70, 55, 35, Cover(frame * 49));
-        s = Over(s, 24, 22, 30, Cover((frame + 0.06) * 49));
-        const double head = Circle(x, y, 50, 52, 20);
-        const double body = std::max(std::hypot((x - 50) / 38, (y - 132) / 50) - 1, y - 133.0) * 38;
-        const double inside = (frame + 0.06) * 49;
-        const double light = 1.1 - (x - 30) / 150;
-        s = Over(s, hr * light * 0.8, hg * light * 0.8, hb * light * 0.8, Cover(std::max(body, inside)));
-        s = Over(s, hr * light, hg * light, hb * light, Cover(std::max(head, inside)));
-        s = Over(s, 30, 25, 20, Cover(std::min(Circle(x, y, 43, 50, 2.5), Circle(x, y, 57, 50, 2.5))));
         return s;
     });
 }
@@ -265,12 +238,12 @@ void GenerateHelperData(const TDataOutput& out)
 
 void WriteHelperPictures(const TDataOutput& out)
 {
-    for (const THelperValues& h : Helpers()) {
-        out.WritePicture(HelperPortraitPicture(h.Id), PortraitPicture(h.Id));
-        for (int s = 1; s <= 7; ++s)
+    // The portraits, the wand icons and the hammers are drawn from SVG sources
+    // (data/art/helper); the other skills' badges here.
+    for (const THelperValues& h : Helpers())
+        for (int s : {1, 2, 3, 4, 7})
             for (int l = 1; l <= 4; ++l)
                 out.WritePicture(HelperSkillPicture(h.Id, s, l), SkillPicture(h.Id, s, l));
-    }
 }
 
 QOR_DATA_GENERATOR(Helpers, 20)

@@ -1,7 +1,7 @@
 #pragma once
-// The pictures that the sample image-build scripts of data/ compose further
-// pictures from: the big button's face, the left hint bubbles (one with its
-// colour in a JPEG of its own) and the left arrow.
+// The code-drawn picture that the sample image-build scripts of data/ compose
+// further pictures from: the left arrow. (The big button's face and the hint
+// bubbles are drawn as SVG sources in data/art/ui.)
 #include "graphics/Codecs.h"
 
 #include <string>

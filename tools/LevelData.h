@@ -1,34 +1,33 @@
 #pragma once
-// The sample levels: "Level0.xml" (the tutorial) to "Level20.xml", plain XML
-// with CR LF line ends, laid out on the sample board, and the level pictures
-// they name, drawn by code.
-//
-// Every level is a band of rows closed by blocked rows at its top and bottom:
-// a start group under the top row whose connectors point down, rocks (level
-// pictures that block the frags under them) and blocked frags; from level 2 a
-// wall across the board with one bonus point as its passage and a gate that
-// the bonus element opens; from level 4 ghost pieces; later a picture map,
-// background sounds and bosses. The belt draws every one-cell piece type, so
-// any open end can be filled.
-#include "graphics/Codecs.h"
-
+// The sample levels: "Level0.xml" (the tutorial) to "Level20.xml" are files
+// of data/levels, written by hand as plain XML with CR LF line ends. The
+// builder packs them as they are, except the one level it stores enciphered
+// under the level key. The level pictures they name are SVG sources of
+// data/art/levels, drawn by the art generator.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class TDataOutput;
 
 inline constexpr int SampleLevelCount = 21;
+// The level kept enciphered in the archive (its source stays plain).
+inline constexpr int EncipheredSampleLevel = 13;
 
 // "Level" + n + ".xml".
 std::string SampleLevelFileName(int level);
-// The text of level 0..20 (LF line ends; the writer makes them CR LF).
-std::string MakeSampleLevel(int level);
+// The folder of the level sources.
+std::string SampleLevelFolder();
+// The plain text of level 0..20 as its source file holds it.
+std::string SampleLevelText(int level);
+bool SampleLevelEnciphered(int level);
+// The bytes the archive stores for the level (enciphered where it is so kept).
+// Throws StandardException for a missing file or one without CR LF line ends.
+std::vector<uint8_t> SampleLevelBytes(int level);
 
-// The pictures the levels name (level pictures, the picture map's tiles and
-// the quest picture), in the order WriteSampleLevels writes them.
+// The pictures drawn for the levels (level pictures, the picture map's tiles
+// and the quest picture): those of the art sources under data/art/levels.
 std::vector<std::string> SampleLevelPictureFiles();
-// The picture of one of those names; throws StandardException for another.
-TPngImage MakeLevelPicture(const std::string& fileName);
 
-// Writes the level files and their pictures.
+// Writes the level files.
 void WriteSampleLevels(const TDataOutput& out);

@@ -32,7 +32,12 @@ const Sample Samples[] = {
     {"efQuestFishka.xml", 800},         {"efAlphaNul.xml", 1000},  {"efColorRed.xml", 600},
     {"efSparkle.xml", 700},             {"efRedSparkle.xml", 700}, {"efSteckFog.xml", 25000},
     {"efStarsOnCombination.xml", 1200}, {"efShot1.xml", 500},      {"efTitle.xml", 0},
-    {"efGameComplete.xml", 0},          {"efMouseCursor.xml", 0},
+    {"efGameComplete.xml", 0},          {"efMouseCursor.xml", 0},   {"efMagicArrow.xml", 0},
+    {"efCircle.xml", 700},
+    // The hammer in the hand of each helper at each attack level.
+    {"efHp_1_attack1.xml", 0}, {"efHp_1_attack2.xml", 0}, {"efHp_1_attack3.xml", 0}, {"efHp_1_attack4.xml", 0},
+    {"efHp_2_attack1.xml", 0}, {"efHp_2_attack2.xml", 0}, {"efHp_2_attack3.xml", 0}, {"efHp_2_attack4.xml", 0},
+    {"efHp_3_attack1.xml", 0}, {"efHp_3_attack2.xml", 0}, {"efHp_3_attack3.xml", 0}, {"efHp_3_attack4.xml", 0},
 };
 
 // What the game does to a copy before it starts it.

@@ -1,8 +1,9 @@
 #pragma once
 // Golden pictures: a surface's pixels as 8-bit RGB, compared with a PNG kept
-// beside the tests together with a checksum of its colours. Setting
-// QOR_UPDATE_GOLDEN=1 writes the pictures afresh instead (look at them before
-// committing).
+// beside the tests together with a checksum of its colours (in the test, or
+// for pictures that follow the sample art, in a ".fnv" file beside the PNG).
+// Setting QOR_UPDATE_GOLDEN=1 writes the pictures and ".fnv" files afresh
+// instead (look at them before committing).
 #include "graphics/Codecs.h"
 #include "graphics/SurfEngine.h"
 
@@ -65,4 +66,22 @@ inline void ExpectGolden(const TPngImage& frame, const std::string& path, uint32
     ASSERT_EQ(golden.Height, frame.Height);
     EXPECT_EQ(GoldenChecksum(golden.Rgb), checksum) << "the golden picture itself changed";
     EXPECT_TRUE(golden.Rgb == frame.Rgb) << "the frame differs from " << path;
+}
+
+// As ExpectGolden, with the checksum kept in path + ".fnv" (eight hex digits),
+// so that new sample art needs only QOR_UPDATE_GOLDEN=1 and a look.
+inline void ExpectGoldenFile(const TPngImage& frame, const std::string& path)
+{
+    char text[16];
+    if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) {
+        std::snprintf(text, sizeof text, "%08X\n", GoldenChecksum(frame.Rgb));
+        WriteFileAtomic(path + ".fnv", text, 9);
+        ExpectGolden(frame, path, 0);
+        return;
+    }
+    ASSERT_TRUE(FileExists(path + ".fnv")) << path << ".fnv is missing: run with QOR_UPDATE_GOLDEN=1";
+    const std::vector<uint8_t> stored = ReadWholeFile(path + ".fnv");
+    ASSERT_GE(stored.size(), 8u) << path << ".fnv holds no checksum";
+    const uint32_t checksum = static_cast<uint32_t>(std::stoul(std::string(stored.begin(), stored.begin() + 8), nullptr, 16));
+    ExpectGolden(frame, path, checksum);
 }

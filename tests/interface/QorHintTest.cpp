@@ -96,6 +96,22 @@ TEST_F(QorHint, HidesItselfWhenItsTimeIsUp)
     EXPECT_EQ(h.OldRect, h.HintRect());
 }
 
+TEST_F(QorHint, MadeVisibleByItsPropertyStaysItsTime)
+{
+    TQorHint& h = Load();
+    h.SetCaption("hello");
+    Platform.SetTickCount(50000);
+    Engine.SetProperty("H", "Visible", "true");
+    Platform.SetTickCount(52999);
+    Engine.UpdateTimers();
+    EXPECT_TRUE(h.Visible);
+    // Set again while shown: the time goes on.
+    Engine.SetProperty("H", "Visible", "true");
+    Platform.SetTickCount(53000);
+    Engine.UpdateTimers();
+    EXPECT_FALSE(h.Visible);
+}
+
 TEST_F(QorHint, ShowAndHideRepaintTheHintRectangle)
 {
     TQorHint& h = Load();

@@ -1,5 +1,6 @@
 #include "SampleBoard.h"
 
+#include "tools/ArtData.h"
 #include "tools/DataGen.h"
 #include "tools/HelperData.h"
 
@@ -359,6 +360,7 @@ TEST(HelperData, EveryPictureTheHelpersNameIsWritten)
     const TDataOutput out(folder);
     GenerateHelperData(out);
     WriteHelperPictures(out);
+    WriteArtPictures(out, SampleArtFolder());
     auto load = [&](const std::string& name, TPngImage& image) {
         const std::vector<uint8_t> bytes = ReadWholeFile(out.PathOf(name));
         std::string error;

@@ -1,24 +1,40 @@
-// The sample levels load on the sample board without a complaint and can be
-// played to the end with pieces the belt hands out.
+// The sample levels of data/levels load on the sample board whole and without
+// a complaint, can be played to the end with pieces the belt hands out, keep
+// an opaque sky behind their scenery, and together use every rule of a level.
 #include "SampleBoard.h"
 
+#include "tools/ArtData.h"
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
 #include "tools/LevelData.h"
 #include "tools/SoundData.h"
 
+#include "foundation/CUnit.h"
+#include "foundation/NumText.h"
 #include "foundation/QorException.h"
+#include "foundation/QorParser.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 using ::testing::IsSubsetOf;
 
 namespace {
+
+// The level pictures drawn from their art sources, once per test program.
+const TPngImage& LevelPicture(const std::string& name)
+{
+    static std::map<std::string, TPngImage> pictures;
+    auto it = pictures.find(name);
+    if (it == pictures.end())
+        it = pictures.emplace(name, RenderArtPicture(SampleArtFolder(), name)).first;
+    return it->second;
+}
 
 class TSampleLevelsTest : public TSampleBoardTest {
 public:
@@ -29,16 +45,20 @@ public:
         for (const std::string& name : SampleFishkaTypeImages())
             host.PictureSizes[name] = {40, 40};
         for (const std::string& name : SampleLevelPictureFiles()) {
-            const TPngImage image = MakeLevelPicture(name);
+            const TPngImage& image = LevelPicture(name);
             host.PictureSizes[name] = {image.Width, image.Height};
-            host.PictureAlpha[name] = image.Alpha;
+            // A JPEG picture has no alpha plane in the archive.
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".jpg")
+                host.PictureAlpha[name] = image.Alpha;
         }
         host.EffectFiles["efSparkle.xml"] = {"sparkle.png"};
     }
 
+    // The level as the archive stores it, read by the level reader.
     void Load(int level)
     {
-        host.Resources[AsciiLower(SampleLevelFileName(level))] = WithCrLf(MakeSampleLevel(level));
+        const std::vector<uint8_t> bytes = SampleLevelBytes(level);
+        host.Resources[AsciiLower(SampleLevelFileName(level))] = std::string(bytes.begin(), bytes.end());
         rules->Game.CurLevel = level;
         rules->LoadLevel(SampleLevelFileName(level), true);
     }
@@ -155,6 +175,23 @@ public:
             if (rules->FindOpenEnds(far))
                 return true;
             const TOpenEnds ends = rules->Level.OpenEnds;
+            if (ends.empty()) {
+                std::string apart;
+                for (size_t i = 0; i < rules->Level.Links.size(); ++i)
+                    if (rules->Level.Links[i] != 1)
+                        apart += " " + std::to_string(rules->Level.FragsBusy[i]);
+                ADD_FAILURE() << "no open end is left, yet frags are apart from the main link:" << apart << BoardPicture();
+                return false;
+            }
+            // Ghosts the main link reaches are filled first: what lies beyond
+            // them is reached through them.
+            const auto ghost = std::find_if(ends.begin(), ends.end(), [&](const TOpenEnd& e) {
+                return rules->HoldsGhost(e.Frag) && ReachedFromMainLink(e.Frag) && GhostFits(e.Frag);
+            });
+            if (ghost != ends.end()) {
+                Put(ghost->Frag, "");
+                continue;
+            }
             bool joined = false;
             for (const TOpenEnd& end : ends) {
                 if (rules->IsBusy(end.Frag) || ReachedFromMainLink(end.Frag))
@@ -162,25 +199,57 @@ public:
                 const TIntegers path = PathTo(end.Frag);
                 if (path.empty())
                     continue;
-                for (size_t k = 0; k + 1 < path.size(); ++k) {
-                    TIntegers extra{path[k + 1]};
+                // The way branches off downward on its first frag, so that the
+                // main link keeps an open end on the side it came from.
+                int branch = -1;
+                for (const TConnection& c : rules->Board.ConnectionsOf(path.front()))
+                    if (!rules->IsBusy(c.Neighbour) && !IntegersContain(c.Neighbour, path) && c.MyBorder <= 4)
+                        branch = std::max(branch, c.Neighbour);
+                for (size_t k = 0; k < path.size(); ++k) {
+                    TIntegers extra;
+                    if (k + 1 < path.size())
+                        extra.push_back(path[k + 1]);
                     if (k > 0)
                         extra.push_back(path[k - 1]);
+                    if (k == 0 && branch >= 0)
+                        extra.push_back(branch);
                     Put(path[k], Needed(path[k], extra));
                 }
-                Put(path.back(), Needed(path.back(), {}));
                 joined = true;
                 break;
             }
             if (joined)
                 continue;
-            // Close an open end of the main link, else any.
+            // Close an open end of the main link; the game refuses to close
+            // any other link.
             const auto main = std::find_if(ends.begin(), ends.end(),
                                            [&](const TOpenEnd& e) { return ReachedFromMainLink(e.Frag); });
-            const int g = (main != ends.end() ? *main : ends.front()).Frag;
-            Put(g, Needed(g, {}));
+            if (main == ends.end()) {
+                ADD_FAILURE() << "the main link has no open end left, yet another link is not joined to it" << BoardPicture();
+                return false;
+            }
+            Put(main->Frag, Needed(main->Frag, {}));
         }
         return false;
+    }
+
+    // The busy frags row by row: '#' blocked, 'o' main link, 'g' ghost, 'x' apart.
+    std::string BoardPicture() const
+    {
+        std::string text;
+        for (int r = 0; r < 60; ++r) {
+            text += "\n";
+            for (int c = 0; c < 15; ++c) {
+                const int f = r * 15 + c;
+                const int i = rules->BusyIndex(f);
+                text += i < 0                              ? '.'
+                        : rules->Level.FishNum[i] == 0     ? '#'
+                        : rules->HoldsGhost(f)             ? 'g'
+                        : rules->Level.Links[i] == 1       ? 'o'
+                                                           : 'x';
+            }
+        }
+        return text;
     }
 
     int placed = 0;
@@ -202,7 +271,7 @@ TEST_F(TSampleLevelsTest, EveryLevelLoadsAndCanBePlayedToTheEnd)
         EXPECT_TRUE(host.Log.empty()) << host.Log.front();
         EXPECT_FALSE(l.FragsBusy.empty());
         ExpectBusyListsConsistent();
-        EXPECT_EQ(rules->Steck.size(), level == 0 ? 2u : 3u);
+        EXPECT_EQ(rules->Steck.size(), level == 0 ? 8u : 3u);
         // The view can scroll over the whole level.
         EXPECT_GE(l.ScrollMaxY - rules->BoardViewHeight, l.ScrollMinY + rules->BoardTop);
         // Every one-cell type with connectors can come on the belt.
@@ -232,17 +301,400 @@ TEST_F(TSampleLevelsTest, EveryLevelLoadsAndCanBePlayedToTheEnd)
     }
 }
 
-TEST(SampleLevels, FilesArePlainTextWithCrLf)
+namespace {
+
+// Counts of what a level file names, read from the file itself.
+struct TLevelCounts {
+    size_t Pictures = 0; // Picture elements and map cells
+    size_t Bosses = 0;
+    size_t Elements = 0;
+    size_t Points = 0;
+    size_t Ghosts = 0;
+};
+
+// The level file's root element (the parser owns it).
+const TQorXMLTag& LevelRoot(TQorParser& parser, int level)
 {
-    const std::string folder = SampleBoardFolder() + "/levels";
-    WriteSampleLevels(TDataOutput(folder));
-    for (int level = 0; level < SampleLevelCount; ++level) {
-        TMemoryStream stream;
-        stream.LoadFromFile(folder + "/" + SampleLevelFileName(level));
-        const std::string text(stream.View());
-        EXPECT_EQ(WithCrLf(text), text);
-        EXPECT_NE(text.find("<VellomirII_Level"), std::string::npos);
+    parser.LoadFromString(SampleLevelText(level));
+    const TQorXMLTag* root = parser.FindTag("VellomirII_Level");
+    if (!root)
+        throw StandardException(SampleLevelFileName(level) + " has no level element");
+    return *root;
+}
+
+std::vector<const TQorXMLTag*> Children(const TQorXMLTag* tag, const std::string& name)
+{
+    std::vector<const TQorXMLTag*> list;
+    if (tag)
+        for (const auto& t : tag->Tags)
+            if (t->Name == name)
+                list.push_back(t.get());
+    return list;
+}
+
+std::string Attribute(const TQorXMLTag* tag, const std::string& name)
+{
+    const TQorParserAttribute* a = tag ? tag->FindAttribute(name) : nullptr;
+    return a ? a->Value : std::string();
+}
+
+TLevelCounts CountsOf(const TQorXMLTag& root)
+{
+    TLevelCounts n;
+    n.Pictures = Children(root.FindTag("Pictures"), "Picture").size();
+    if (const TQorXMLTag* map = root.FindTag("PictureMap"))
+        if (const TQorXMLTag* lines = map->FindTag("MapLines"))
+            for (const auto& line : lines->Tags) {
+                const std::string text = line->Value;
+                for (int w = 1; w <= WordCount(text); ++w)
+                    n.Pictures += TextToInt(GetWord(text, w)) > 0 ? 1 : 0;
+            }
+    n.Bosses = Children(root.FindTag("LevelBosses"), "Boss").size();
+    for (const TQorXMLTag* e : Children(root.FindTag("BonusElements"), "BonusElement")) {
+        ++n.Elements;
+        n.Points += Children(e->FindTag("Points"), "Point").size();
     }
-    EXPECT_THROW(MakeSampleLevel(SampleLevelCount), StandardException);
-    EXPECT_THROW(MakeLevelPicture("nothing.png"), StandardException);
+    n.Ghosts = Children(root.FindTag("GhostFishkas"), "Fishka").size();
+    return n;
+}
+
+} // namespace
+
+TEST_F(TSampleLevelsTest, EveryLevelIsAcceptedWholeByTheLevelReader)
+{
+    for (int level = 0; level < SampleLevelCount; ++level) {
+        SCOPED_TRACE(SampleLevelFileName(level));
+        host = TFakeGameHost();
+        SetUp();
+        // Only the level kept enciphered fails the plain-text test.
+        const std::vector<uint8_t> bytes = SampleLevelBytes(level);
+        EXPECT_EQ(IsPlainText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+                  !SampleLevelEnciphered(level));
+        Load(level);
+        EXPECT_TRUE(host.Log.empty()) << host.Log.front();
+        TQorParser parser;
+        const TLevelCounts n = CountsOf(LevelRoot(parser, level));
+        const TLevel& l = rules->Level;
+        EXPECT_EQ(l.Pictures.size(), n.Pictures);
+        EXPECT_EQ(l.LevelBosses.size(), n.Bosses);
+        EXPECT_EQ(l.BonusElements.size(), n.Elements);
+        EXPECT_EQ(l.BonusPoints.size(), n.Points);
+        EXPECT_EQ(l.GhostFragsBusy.size(), n.Ghosts);
+        for (const TLevelPicture& p : l.Pictures)
+            EXPECT_GT(host.PictureSizes[p.Images.front()].first, 0) << p.Name;
+    }
+    EXPECT_THROW(SampleLevelText(SampleLevelCount), StandardException);
+}
+
+// Pictures are painted over what the background holds, so the deepest one of
+// every level is an opaque picture that covers the board's view (5, 5, 605,
+// 490) wherever the view stands: from the level start's first position to the
+// bottom of the scroll range.
+TEST_F(TSampleLevelsTest, EveryLevelHasAnOpaqueSkyBehindItsScenery)
+{
+    for (int level = 0; level < SampleLevelCount; ++level) {
+        SCOPED_TRACE(SampleLevelFileName(level));
+        host = TFakeGameHost();
+        SetUp();
+        Load(level);
+        const TLevel& l = rules->Level;
+        ASSERT_FALSE(l.Pictures.empty());
+        const TLevelPicture& sky = l.Pictures.front(); // sorted deepest first
+        for (const TLevelPicture& p : l.Pictures)
+            EXPECT_LE(p.z, sky.z) << p.Name;
+        EXPECT_TRUE(sky.Visible);
+        EXPECT_FALSE(host.PictureAlpha.count(sky.Images.front())) << "the sky must be opaque";
+        const auto [w, h] = host.PictureSizes[sky.Images.front()];
+        const int32_t first = std::min(l.ScrollMaxY - 1000, l.ScrollMinY + rules->BoardTop);
+        const int32_t last = l.ScrollMaxY - rules->BoardViewHeight + 2;
+        for (int32_t y : {first, last}) {
+            const int32_t top = static_cast<int32_t>(Round((sky.y - y + rules->BoardTop) * 100.0 / (sky.z + 100)));
+            EXPECT_LE(top, 5) << "view at " << y;
+            EXPECT_GE(top + h, 490) << "view at " << y;
+        }
+        EXPECT_LE(sky.x + 5, 5);
+        EXPECT_GE(sky.x + 5 + w, 605);
+    }
+}
+
+// The rules a level can use, found in its file (and the links as the reader
+// makes them); every one is used by some level.
+TEST_F(TSampleLevelsTest, TogetherTheLevelsUseEveryRule)
+{
+    const std::vector<std::string> actions = {"WeightFog",
+                                              "WeightFireFishka",
+                                              "WeightBrokenDrop",
+                                              "WeightFrozenScore",
+                                              "WeightBreakSteckFishka",
+                                              "WeightBreakFishka",
+                                              "WeightFireThreeFishka",
+                                              "WeightBreakThreeFishka",
+                                              "WeightBreakThreeSteckFishka",
+                                              "WeightGhostFishka"};
+    std::set<std::string> wanted = {"several links", "wall", "gate", "ghosts", "ghost bomb", "picture bomb",
+                                    "piece bomb", "element without points", "element with one point",
+                                    "element with several points", "several elements", "quest pieces",
+                                    "combination pieces", "boss", "animated picture", "negative depth",
+                                    "depth 0", "map", "map at depth 0", "Unhammer", "enciphered"};
+    for (const std::string& a : actions)
+        wanted.insert("boss " + a);
+
+    std::map<std::string, std::vector<int>> used;
+    for (int level = 1; level < SampleLevelCount; ++level) {
+        TQorParser parser;
+        const TQorXMLTag& root = LevelRoot(parser, level);
+        std::set<std::string> uses;
+        for (const TQorXMLTag* f : Children(root.FindTag("Fishkas"), "Fishka"))
+            if (Attribute(f, "Unhammer") == "true")
+                uses.insert("Unhammer");
+        // A row of the board-plane map between the top and the bottom edge,
+        // mostly blocked, with a passage, is a wall.
+        if (const TQorXMLTag* map = root.FindTag("PictureMap"); map && TextToInt(Attribute(map, "z")) == 0)
+            if (const TQorXMLTag* lines = map->FindTag("MapLines"))
+                for (size_t r = 1; r + 1 < lines->Tags.size(); ++r) {
+                    const std::string row = lines->Tags[r]->Value;
+                    int blocked = 0;
+                    for (int w = 1; w <= WordCount(row); ++w)
+                        blocked += TextToInt(GetWord(row, w)) > 0 ? 1 : 0;
+                    if (blocked >= 8 && blocked < 15)
+                        uses.insert("wall");
+                }
+        if (!Children(root.FindTag("GhostFishkas"), "Fishka").empty())
+            uses.insert("ghosts");
+        for (const TQorXMLTag* p : Children(root.FindTag("Pictures"), "Picture")) {
+            const int z = TextToInt(Attribute(p, "z"));
+            if (z < 0)
+                uses.insert("negative depth");
+            if (z == 0)
+                uses.insert("depth 0");
+            if (Children(p, "Image").size() > 1)
+                uses.insert("animated picture");
+        }
+        if (const TQorXMLTag* map = root.FindTag("PictureMap")) {
+            uses.insert("map");
+            if (TextToInt(Attribute(map, "z")) == 0)
+                uses.insert("map at depth 0");
+        }
+        for (const TQorXMLTag* boss : Children(root.FindTag("LevelBosses"), "Boss")) {
+            uses.insert("boss");
+            if (const TQorXMLTag* action = boss->FindTag("Action"))
+                for (const std::string& a : actions)
+                    if (const TQorXMLTag* w = action->FindTag(a); w && TextToInt(w->Value) > 0)
+                        uses.insert("boss " + a);
+        }
+        const std::vector<const TQorXMLTag*> elements = Children(root.FindTag("BonusElements"), "BonusElement");
+        if (elements.size() > 1)
+            uses.insert("several elements");
+        for (const TQorXMLTag* e : elements) {
+            const size_t points = Children(e->FindTag("Points"), "Point").size();
+            uses.insert(points == 0 ? "element without points"
+                                    : points == 1 ? "element with one point" : "element with several points");
+            for (const TQorXMLTag* b : Children(e->FindTag("Bombs"), "Bomb"))
+                uses.insert(Attribute(b, "picturebomb") == "true" ? "picture bomb"
+                            : Attribute(b, "ghost") == "true"     ? "ghost bomb"
+                                                                  : "piece bomb");
+            if (points > 0 && !Children(e->FindTag("Pictures"), "DeletePicture").empty())
+                uses.insert("gate");
+        }
+        if (const TQorXMLTag* q = root.FindTag("Probabilities"); q && q->FindTag("QuestFishkaProb") &&
+                                                                 TextToFloat(q->FindTag("QuestFishkaProb")->Value) > 0)
+            uses.insert("quest pieces");
+        for (const TQorXMLTag* f : Children(root.FindTag("FishkaWeights"), "Fish")) {
+            const std::string name = Attribute(f, "Name");
+            if ((name.rfind("Domino", 0) == 0 || name.rfind("Corner", 0) == 0) && TextToInt(Attribute(f, "Weight")) > 0)
+                uses.insert("combination pieces");
+        }
+        // Groups of pieces apart from the start group, as the reader links them.
+        host = TFakeGameHost();
+        SetUp();
+        Load(level);
+        std::set<int32_t> links;
+        for (size_t i = 0; i < rules->Level.Links.size(); ++i)
+            if (rules->Level.FishNum[i] != 0 && !IntegersContain(rules->Level.FragsBusy[i], rules->Level.ExemptFrags) &&
+                !rules->HoldsGhost(rules->Level.FragsBusy[i]))
+                links.insert(rules->Level.Links[i]);
+        if (links.size() > 1)
+            uses.insert("several links");
+        if (SampleLevelEnciphered(level))
+            uses.insert("enciphered");
+        std::string list;
+        for (const std::string& u : uses) {
+            used[u].push_back(level);
+            list += u + "; ";
+        }
+        std::printf("Level%d: %s\n", level, list.c_str());
+    }
+    for (const std::string& w : wanted)
+        EXPECT_TRUE(used.count(w)) << "no level uses: " << w;
+}
+
+namespace {
+
+const char* const TutorialHints[] = {"WGame_HLeftClick", "WGame_HLeftClickToPut", "WGame_HRightClickToRotateAndPut",
+                                     "WGame_HFillThisPlace"};
+
+class TTutorialTest : public TSampleLevelsTest {
+public:
+    void SetUp() override
+    {
+        TSampleLevelsTest::SetUp();
+        MeasurePieces();
+        for (const char* hint : TutorialHints) {
+            host.ExistingWidgets.push_back(hint);
+            host.Widgets[{hint, "Height"}] = "122";
+        }
+        const std::vector<uint8_t> bytes = SampleLevelBytes(0);
+        host.Resources["level0.xml"] = std::string(bytes.begin(), bytes.end());
+        // A new game that starts with the tutorial.
+        rules->Game.BeltGap = 10;
+        rules->StartLevel(0);
+        rules->Game.TutorialStep = 1;
+        rules->DoNexttutorialStep();
+    }
+
+    void Tick(int ms)
+    {
+        for (int t = 0; t < ms; t += 30) {
+            host.Advance(30);
+            rules->TickGamePlayTimer(host.Now);
+        }
+    }
+    void TickUntilAtRest()
+    {
+        for (int k = 0; k < 1000 && rules->Level.CurrentY != rules->ScrollTarget; ++k)
+            Tick(30);
+        Tick(300);
+    }
+
+    // The one hint shown, and the point it shows at (placement 0 or 3 picks
+    // the bubble hanging below the point).
+    std::string ShownHint(TPoint& at)
+    {
+        std::string shown;
+        for (const char* hint : TutorialHints)
+            if (host.GetWidgetProperty(hint, "Visible") == "true") {
+                EXPECT_TRUE(shown.empty()) << shown << " and " << hint;
+                shown = hint;
+                const int32_t left = TextToInt(host.GetWidgetProperty(hint, "Left"));
+                const int32_t top = TextToInt(host.GetWidgetProperty(hint, "Top"));
+                const bool right = host.GetWidgetProperty(hint, "Picture") == "HintWindowRight.png";
+                at = Point(left + (right ? 174 : 88), top + 122);
+            }
+        return shown;
+    }
+
+    void Click(TMouseButton button, TPoint at)
+    {
+        rules->FormMouseMove(0, at.X, at.Y);
+        rules->FormMouseDown(true, button, 0, at.X, at.Y);
+    }
+
+    // The first belt piece stands wholly on the visible belt, left of the game
+    // window's buttons, and the hint points into it.
+    void ExpectHintAtFirstBeltPiece()
+    {
+        ASSERT_FALSE(rules->Steck.empty());
+        const TFishka& first = rules->Fishkas[rules->Steck.front()];
+        const auto [w, h] = host.PictureSizes[rules->TypeOf(rules->Steck.front())->Image];
+        EXPECT_GE(first.x, 5);
+        EXPECT_LE(first.x + w, 605);
+        TPoint at;
+        EXPECT_EQ(ShownHint(at), "WGame_HLeftClick");
+        EXPECT_TRUE(at.X >= first.x && at.X <= first.x + w && at.Y >= first.y && at.Y <= first.y + h)
+            << at.X << "," << at.Y << " against the piece at " << first.x << "," << first.y;
+    }
+
+    // The frag under a screen point.
+    int FragOnScreen(TPoint at) const
+    {
+        return rules->FragAtPoint(at.X, at.Y);
+    }
+    bool IsOpenEnd(int f) const
+    {
+        return std::any_of(rules->Level.OpenEnds.begin(), rules->Level.OpenEnds.end(),
+                           [&](const TOpenEnd& e) { return e.Frag == f; });
+    }
+    TPoint FirstBeltPieceCentre() const
+    {
+        const TFishka& first = rules->Fishkas[rules->Steck.front()];
+        return Point(first.x + 20, first.y + 20);
+    }
+};
+
+} // namespace
+
+TEST_F(TTutorialTest, FollowingTheHintsLeadsThroughTheSevenStepsToTheEnd)
+{
+    TickUntilAtRest();
+    // Step 1: the belt stands still while the hint waits.
+    ASSERT_EQ(rules->Game.TutorialStep, 1);
+    const int32_t firstX = rules->Fishkas[rules->Steck.front()].x;
+    Tick(5000);
+    EXPECT_EQ(rules->Fishkas[rules->Steck.front()].x, firstX);
+    ExpectHintAtFirstBeltPiece();
+    Click(TMouseButton::mbLeft, FirstBeltPieceCentre());
+    ASSERT_EQ(rules->Game.TutorialStep, 2);
+
+    // Step 2: put it where the hint points, an open end of the main link.
+    TPoint at;
+    ASSERT_EQ(ShownHint(at), "WGame_HLeftClickToPut");
+    int frag = FragOnScreen(at);
+    int farthest = 0;
+    rules->FindOpenEnds(farthest);
+    EXPECT_TRUE(IsOpenEnd(frag)) << frag;
+    Click(TMouseButton::mbLeft, Point(at.X, at.Y));
+    ASSERT_EQ(rules->Game.TutorialStep, 3);
+    EXPECT_TRUE(rules->IsBusy(frag));
+    TickUntilAtRest();
+
+    // Step 3: the next belt piece.
+    ExpectHintAtFirstBeltPiece();
+    Click(TMouseButton::mbLeft, FirstBeltPieceCentre());
+    ASSERT_EQ(rules->Game.TutorialStep, 4);
+
+    // Step 4: it fits only turned.
+    ASSERT_EQ(ShownHint(at), "WGame_HRightClickToRotateAndPut");
+    frag = FragOnScreen(at);
+    EXPECT_TRUE(IsOpenEnd(frag)) << frag;
+    rules->FormMouseMove(0, at.X, at.Y);
+    EXPECT_FALSE(rules->Level.HeldFits);
+    Click(TMouseButton::mbRight, at);
+    EXPECT_TRUE(rules->Level.HeldFits);
+    Click(TMouseButton::mbLeft, at);
+    ASSERT_EQ(rules->Game.TutorialStep, 5);
+    EXPECT_TRUE(rules->IsBusy(frag));
+    EXPECT_FALSE(rules->Game.SteckStopped);
+
+    // Step 5: the board scrolls up to the last place and the step advances.
+    EXPECT_LT(rules->ScrollTarget, rules->Level.CurrentY);
+    TickUntilAtRest();
+    ASSERT_EQ(rules->Game.TutorialStep, 6);
+    ASSERT_EQ(ShownHint(at), "WGame_HFillThisPlace");
+    rules->FindOpenEnds(farthest);
+    ASSERT_EQ(rules->Level.OpenEnds.size(), 1u);
+    const int last = rules->Level.OpenEnds.front().Frag;
+    // The bubble hangs below and right of its point, which touches the place.
+    EXPECT_EQ(FragOnScreen(Point(at.X - 5, at.Y - 5)), last);
+
+    // Step 6 waits while the belt brings the piece that fills the place.
+    const int cap = Type("1");
+    int piece = -1;
+    for (int k = 0; k < 100 && piece < 0; ++k) {
+        for (int p : rules->Steck)
+            if (rules->Fishkas[p].FishType == cap && rules->Fishkas[p].x + 40 <= 605)
+                piece = p;
+        if (piece < 0)
+            Tick(500);
+        EXPECT_EQ(rules->Game.TutorialStep, 6);
+    }
+    ASSERT_GE(piece, 0);
+    Click(TMouseButton::mbLeft, Point(rules->Fishkas[piece].x + 20, rules->Fishkas[piece].y + 20));
+    ASSERT_EQ(rules->Game.TutorialStep, 7);
+    EXPECT_EQ(ShownHint(at), "");
+
+    // Step 7: the last piece completes the level.
+    const TPoint place = rules->Board.AnchorPoint(last);
+    Click(TMouseButton::mbLeft, Point(place.X + 20, place.Y - rules->Level.CurrentY + rules->BoardTop + 20));
+    EXPECT_TRUE(rules->Level.LevComplete);
+    EXPECT_TRUE(host.Log.empty()) << host.Log.front();
 }

@@ -4,6 +4,7 @@
 
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
+#include "tools/ArtData.h"
 #include "tools/LevelData.h"
 
 #include "foundation/Files.h"
@@ -39,18 +40,34 @@ TEST_F(GameRulesHostTest, WindowOwnsTheRulesAndSharesItsGameRecord)
     EXPECT_EQ(&E().Rules->Host(), static_cast<IQorGameHost*>(E().RulesHost.get()));
 }
 
+TEST_F(GameRulesHostTest, TheCommandLineNamesTheLevelFileOnlyInDebugMode)
+{
+    E().CommandLineArgument = "MyLevel.xml";
+    E().DebugMode = 0;
+    EXPECT_EQ(E().RulesHost->DebugLevelFile(), "");
+    E().DebugMode = 746;
+    EXPECT_EQ(E().RulesHost->DebugLevelFile(), "MyLevel.xml");
+}
+
 TEST_F(GameRulesHostTest, SampleLevelLoadsFromTheArchive)
 {
     TDataOutput out((dir / "data").string());
     GenerateBoardData(out);
-    // The first sample level with effects of its own.
-    int level = 1;
-    while (level < 20 && MakeSampleLevel(level).find("<LevelEffects>") == std::string::npos)
-        ++level;
-    ASSERT_LT(level, 20);
-    out.WriteText(SampleLevelFileName(level), MakeSampleLevel(level));
-    for (const std::string& name : SampleLevelPictureFiles())
-        out.WritePicture(name, MakeLevelPicture(name));
+    // The level kept enciphered, which has effects of its own.
+    const int level = EncipheredSampleLevel;
+    ASSERT_NE(SampleLevelText(level).find("<LevelEffects>"), std::string::npos);
+    WriteSampleLevels(out);
+    for (const std::string& name : SampleLevelPictureFiles()) {
+        const TPngImage picture = RenderArtPicture(SampleArtFolder(), name);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".jpg") {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            ASSERT_TRUE(EncodeJpeg(picture, 90, bytes, error)) << error;
+            out.WriteBytes(name, bytes);
+        } else {
+            out.WritePicture(name, picture);
+        }
+    }
     PackWritten(out);
     PackSampleEffect("efSparkle.xml");
 
@@ -72,15 +89,15 @@ TEST_F(GameRulesHostTest, SampleLevelLoadsFromTheArchive)
         }
     EXPECT_GT(loaded, 0);
     // Its effects wait, not started, for the bonus elements that start them.
-    ASSERT_GE(E().FindPartEffect("BonusGlow"), 0);
-    const TPartEffect& glow = E().PartEffects[static_cast<size_t>(E().FindPartEffect("BonusGlow"))];
+    ASSERT_GE(E().FindPartEffect("Glow0"), 0);
+    const TPartEffect& glow = E().PartEffects[static_cast<size_t>(E().FindPartEffect("Glow0"))];
     EXPECT_FALSE(glow.Started);
     EXPECT_TRUE(glow.Scrollable);
     EXPECT_EQ(glow.RepeatPeriod, 1500);
 
     // Clearing the level takes its screen effects and frees its pictures.
     rules.ClearLevel();
-    EXPECT_EQ(E().FindPartEffect("BonusGlow"), -1);
+    EXPECT_EQ(E().FindPartEffect("Glow0"), -1);
 }
 
 TEST_F(GameRulesHostTest, ResourcesPicturesAndEffectsThroughTheHost)

@@ -1,10 +1,6 @@
 // Start-up, the frame loop and the display switch of the main window over the
 // headless platform, in a temporary program folder holding the sample archive.
-#include "ShellFixture.h"
-
-#include "graphics/Codecs.h"
-#include "graphics/PNGMorf.h"
-#include "rules/GameRules.h"
+#include "SampleGameFixture.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,36 +9,6 @@
 
 namespace {
 
-// The sample archive the data build packs, and its working copy, made once.
-const fs::path& SampleArchive() { static const fs::path path = fs::path(QOR_BINARY_DIR) / "game" / "game.zxc"; return path; }
-
-const fs::path& InstalledCopy()
-{
-    // Installed once per test program into a folder of its own, removed when
-    // the program ends.
-    struct TInstall {
-        fs::path Dir = fs::temp_directory_path() / ("qor_shell_install_" + std::to_string(::getpid()));
-        fs::path Copy = Dir / "game.zxc";
-        TInstall()
-        {
-            // A folder left by an earlier run of the same process number holds
-            // an older copy, which the install would keep.
-            fs::remove_all(Dir);
-            fs::create_directories(Dir);
-            TPNGMorf morf(90);
-            morf.Jobs.push_back("Source=\"" + SampleArchive().string() + "\" Dest=\"" + Copy.string() + "\"");
-            morf.Execute();
-        }
-        ~TInstall()
-        {
-            std::error_code ignored;
-            fs::remove_all(Dir, ignored);
-        }
-    };
-    static const TInstall install;
-    return install.Copy;
-}
-
 bool Contains(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -50,87 +16,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
 
 } // namespace
 
-class GameStartup : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (!fs::exists(SampleArchive()))
-            GTEST_SKIP() << "the sample archive is not built";
-        fs::copy_file(SampleArchive(), dir / "game.zxc");
-    }
-
-    // The working copy as a first start leaves it, so that a test needs no
-    // install of its own.
-    void UseInstalledCopy()
-    {
-        fs::create_directories(dir / "temp");
-        fs::copy_file(InstalledCopy(), dir / "temp" / "game.zxc");
-    }
-
-    // Adds entries to the working copy, in place of those of the same name.
-    void AddToArchive(const std::vector<std::pair<std::string, std::string>>& entries)
-    {
-        const std::string path = (dir / "temp" / "game.zxc").string();
-        TFileFolder old = TFileFolder::Create(path);
-        old.LoadAll();
-        TFileFolder folder = TFileFolder::CreateNew(path + ".new");
-        for (int i = 0; i < old.Count(); ++i) {
-            const std::string& name = old.Dir(i).Name;
-            if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
-                folder.AddFile(name, old.Dir(i).Kind, old.Files(i).Stream);
-        }
-        for (const auto& [name, content] : entries)
-            folder.AddFile(name, 0, TMemoryStream(content));
-        folder.Save();
-        fs::rename(path + ".new", path);
-    }
-
-    // A grey PNG of the size.
-    static std::string Png(int32_t width, int32_t height)
-    {
-        TPngImage image;
-        image.Width = width;
-        image.Height = height;
-        image.Rgb.assign(static_cast<size_t>(width * height * 3), 100);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(EncodePng(image, bytes, error)) << error;
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    TPoint SurfaceSize(const std::string& name)
-    {
-        TPoint size;
-        E().SurfEngine.GetSurfaceSize(name, size);
-        return size;
-    }
-
-    // Both stages of start-up, and the activation that starts the loop.
-    void StartGame()
-    {
-        UseInstalledCopy();
-        E().FormCreate();
-        E().FormActivate();
-        ASSERT_TRUE(E().GameStarted);
-        E().AppActivate();
-    }
-
-    // Dispatches every waiting event.
-    void Dispatch()
-    {
-        TPlatformEvent event;
-        while (platform.PollEvent(event))
-            E().DispatchEvent(event);
-    }
-
-    void Frame()
-    {
-        bool done = true;
-        E().AppIdle(done);
-        EXPECT_FALSE(done);
-    }
-};
+class GameStartup : public SampleGameFixture {};
 
 TEST_F(GameStartup, FirstStartInstallsTheArchiveWithTheProgressWindow)
 {
@@ -627,8 +513,8 @@ TEST_F(GameStartup, TitleFrameDrawsTheTitleWindowsTextAndButton)
     Dispatch();
     Frame();
     // The quit button's picture and the title's text reach the screen surface.
-    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{320, 400, 420, 430}), 100);
-    EXPECT_GT(LitPixels(E(), "MemorySurface", TRect{0, 200, 800, 240}), 50);
+    EXPECT_GT(LitPixels(E(), "MemorySurface", W("WTitle_BQuit").BoundsRect()), 100);
+    EXPECT_GT(LitPixels(E(), "MemorySurface", W("WTitle_LTitle").BoundsRect()), 50);
     // The pointer is the normal one from the start.
     EXPECT_NE(E().CursorEffect, nullptr);
 }
@@ -638,9 +524,11 @@ TEST_F(GameStartup, ClickOnTheTitleQuitButtonClosesTheWindow)
     StartGame();
     Dispatch();
     Frame();
-    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = 340, .Y = 410});
-    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
-    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = 340, .Y = 410});
+    const auto& quit = W("WTitle_BQuit");
+    const int32_t x = quit.AbsLeft + 20, y = quit.AbsTop + 10;
+    platform.PushEvent({.Kind = TEventKind::MouseMove, .X = x, .Y = y});
+    platform.PushEvent({.Kind = TEventKind::MouseDown, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
+    platform.PushEvent({.Kind = TEventKind::MouseUp, .Button = TMouseButton::mbLeft, .X = x, .Y = y});
     Dispatch();
     EXPECT_TRUE(E().Closed);
 }
@@ -713,6 +601,9 @@ TEST_F(GameStartup, FrozenGameFrameDrawsTheScreenEffects)
     Dispatch();
     E().Game().ScreenState = ssFrozen;
     E().SurfEngine.FillSurface("Background", 0);
+    // The game frozen under a small window, not under the title's full screen.
+    UI().HideModalList();
+    UI().ShowModal("WQuit");
     Frame();
     // A place of the screen where the shown windows leave the frame dark.
     std::optional<TPoint> dark;

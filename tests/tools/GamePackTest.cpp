@@ -1,12 +1,15 @@
 // The packed sample archive of the program folder, and the rules that pack it.
 #include "tools/GamePack.h"
 #include "tools/InstallData.h"
+#include "tools/LevelData.h"
 #include "tools/ShaderData.h"
 
+#include "foundation/CUnit.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 #include "graphics/PNGMorf.h"
 #include "tests/graphics/InstallFixtures.h"
+#include "tests/tools/SampleArchive.h"
 
 #include <gmock/gmock.h>
 
@@ -19,7 +22,7 @@ namespace {
 
 const std::string DataFolder = std::string(QOR_TEST_DATA) + "/../data";
 const std::string GeneratedFolder = std::string(QOR_BINARY_DIR) + "/gamedata";
-const std::string PackedArchive = std::string(QOR_BINARY_DIR) + "/game/game.zxc";
+const std::string& PackedArchive = SamplePackedArchive;
 
 TPngImage Decode(const std::vector<uint8_t>& bytes)
 {
@@ -43,10 +46,7 @@ protected:
     {
         TTempFolderTest::SetUp();
         ASSERT_TRUE(FileExists(PackedArchive)) << "build the game_data target first";
-        TPNGMorf morf(90);
-        morf.Jobs.push_back("Source=\"" + PackedArchive + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
-        morf.Execute();
-        copy = std::make_unique<TFileFolder>(TFileFolder::Create(Path("temp/game.zxc")));
+        copy = std::make_unique<TFileFolder>(InstallSampleArchive(folder));
         packed = std::make_unique<TFileFolder>(TFileFolder::Create(PackedArchive));
         files = CollectGameFiles({DataFolder, GeneratedFolder});
     }
@@ -73,6 +73,8 @@ TEST_F(TSampleArchiveTest, EveryFileInstallsAsItsSource)
     int pictures = 0, pairs = 0, exact = 0;
     for (const TGameFile& f : files) {
         SCOPED_TRACE(f.Name);
+        if (f.Name.find('\\') != std::string::npos)
+            continue; // a file of the program folder, not of the archive
         const std::string full = FullPictureName(f.Name, names);
         const int at = copy->IndexOf(f.Name);
         ASSERT_GE(at, 0);
@@ -97,7 +99,10 @@ TEST_F(TSampleArchiveTest, EveryFileInstallsAsItsSource)
                     if (picture.Alpha[i] == 255)
                         for (int c = 0; c < 3; ++c, ++counted)
                             error += std::abs(picture.Rgb[i * 3 + c] - source.Rgb[i * 3 + c]);
-                EXPECT_LT(error / std::max<size_t>(counted, 1), 8.0);
+                // The small combination stamps (16 pixels a cell) are nearly all edges, where
+                // the JPEG's halved colour resolution shows most.
+                const double limit = std::min(source.Width, source.Height) < 40 ? 16.0 : 8.0;
+                EXPECT_LT(error / std::max<size_t>(counted, 1), limit);
                 ++pictures;
             } else {
                 const auto jpeg = std::find_if(files.begin(), files.end(),
@@ -128,8 +133,13 @@ TEST_F(TSampleArchiveTest, PackedArchiveHoldsOnlyPackedPicturesAndScripts)
         EXPECT_NE(ext, "pNg") << name;
         scripts += ext == "_aim" ? 1 : 0;
         if (ext == "_aim" || ext == "xml") {
-            // Text files keep their CR LF line ends.
+            // Text files keep their CR LF line ends; the one level kept
+            // enciphered is no text.
             const std::string text = Text(Entry(*packed, name));
+            if (name == SampleLevelFileName(EncipheredSampleLevel)) {
+                EXPECT_FALSE(IsPlainText(text));
+                continue;
+            }
             for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
                 ASSERT_TRUE(p > 0 && text[p - 1] == '\r') << name;
         }
@@ -140,7 +150,8 @@ TEST_F(TSampleArchiveTest, PackedArchiveHoldsOnlyPackedPicturesAndScripts)
 TEST_F(TSampleArchiveTest, ScriptsBuildTheirPicturesFromOthersResults)
 {
     for (const char* name : {"BigButton.png", "BigButtonOn.png", "BigButtonDown.png", "GreyBigButton.png",
-                             "HintWindowRight.png", "HintWindowRightTop.png", "UpArrow.png"}) {
+                             "SmallButtonOn.png", "SmallButtonDown.png", "TinyButtonOn.png", "TinyButtonDown.png",
+                             "UpArrow.png"}) {
         const int at = copy->IndexOf(name);
         ASSERT_GE(at, 0) << name;
         EXPECT_EQ(copy->Dir(at).Name.substr(copy->Dir(at).Name.find('.')), ".pNg");
@@ -157,9 +168,9 @@ TEST_F(TSampleArchiveTest, ScriptsBuildTheirPicturesFromOthersResults)
     }
     EXPECT_GT(lighter, static_cast<int>(grey.Alpha.size()) / 2);
 
-    // The right bubble is the left one mirrored.
-    const TPngImage left = ReadPng(Entry(*copy, "HintWindowLeft.png"));
-    EXPECT_EQ(ReadPng(Entry(*copy, "HintWindowRight.png")).Alpha, DrawnAlpha(TPNGMorf::FlipVertical(left).Alpha));
+    // The pressed small button keeps the button's shape.
+    EXPECT_EQ(ReadPng(Entry(*copy, "SmallButtonDown.png")).Alpha,
+              DrawnAlpha(ReadPng(Entry(*copy, "SmallButton.png")).Alpha));
 
     // The up arrow is the left one turned: its tip is at the top.
     const TPngImage up = ReadPng(Entry(*copy, "UpArrow.png"));
@@ -194,6 +205,8 @@ TEST_F(TGamePackFolderTest, PacksFoldersIntoTheProgramFolder)
         [](int x, int) { return static_cast<uint8_t>(x * 60); });
     WriteFileAtomic(Path("one/Belt.png"), PngBytes(picture).data(), PngBytes(picture).size());
     WriteFileAtomic(Path("one/lng/en.li"), "<QorInterface/>\r\n");
+    fs::create_directories(Path("one/program"));
+    WriteFileAtomic(Path("one/program/Site.url"), "[InternetShortcut]\r\n");
     WriteFileAtomic(Path("two/Make.aim"), "<AutoImage name=\"Made\" autosize=\"true\">\r\n"
                                           "<AddImage name=\"Belt.png\" left=\"0\" top=\"0\"/>\r\n");
     fs::create_directories(Path("game/temp"));
@@ -202,6 +215,7 @@ TEST_F(TGamePackFolderTest, PacksFoldersIntoTheProgramFolder)
     EXPECT_EQ(PackGameFiles(CollectGameFiles({Path("one"), Path("two")}), Path("game")), 3u);
     EXPECT_THAT(Names(TFileFolder::Create(Path("game/game.zxc"))), ElementsAre("Belt._JPG", "Belt._PNG", "Make._aim"));
     EXPECT_EQ(ReadWholeFile(Path("game/lng/en.li")), Bytes("<QorInterface/>\r\n"));
+    EXPECT_EQ(ReadWholeFile(Path("game/Site.url")), Bytes("[InternetShortcut]\r\n"));
     EXPECT_FALSE(FileExists(Path("game/temp/game.zxc")));
 
     TPNGMorf morf(90);

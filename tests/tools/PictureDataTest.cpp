@@ -1,8 +1,10 @@
-// The piece and particle pictures drawn by code, and that every picture the
-// board's piece types and the effect files name is drawn by some generator.
+// The piece pictures (drawn from the SVG sources of data/art) and the particle
+// pictures drawn by code, and that every picture the board's piece types and the
+// effect files name is drawn.
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
-#include "tools/PieceData.h"
+#include "tools/HelperData.h"
+#include "tools/ArtData.h"
 #include "tools/SpriteData.h"
 
 #include "foundation/QorException.h"
@@ -78,7 +80,7 @@ TEST(PieceData, EveryPieceTileShowsItsConnectorsAndIsClearOutside)
     ASSERT_EQ(pieces.size(), SampleFishkaTypeImages().size());
     for (const TSamplePiecePicture& piece : pieces) {
         SCOPED_TRACE(piece.Image);
-        const TPngImage image = MakePiecePicture(piece);
+        const TPngImage image = RenderArtPicture(SampleArtFolder(), piece.Image);
         ASSERT_EQ(image.Width, piece.Width * s);
         ASSERT_EQ(image.Height, piece.Height * s);
         ASSERT_EQ(image.Alpha.size(), size_t(image.Width) * image.Height);
@@ -124,7 +126,7 @@ TEST(PieceData, RotationsOfAPieceLookDifferent)
 {
     std::map<std::string, TPngImage> images;
     for (const TSamplePiecePicture& piece : SampleFishkaTypePictures())
-        images[piece.Image] = MakePiecePicture(piece);
+        images[piece.Image] = RenderArtPicture(SampleArtFolder(), piece.Image);
     auto same = [](const TPngImage& a, const TPngImage& b) {
         return a.Width == b.Width && a.Height == b.Height && a.Rgb == b.Rgb && a.Alpha == b.Alpha;
     };
@@ -203,8 +205,9 @@ TEST(SpriteData, ThePointersTipIsItsTopLeftPixel)
 TEST_F(TPictureDataTest, EveryPictureTheBoardAndTheEffectsNameIsDrawn)
 {
     const TDataOutput out(m_folder);
-    WritePiecePictures(out);
+    WriteArtPictures(out, SampleArtFolder());
     WriteSpritePictures(out);
+    WriteHelperPictures(out);
     const std::set<std::string> written(out.Written().begin(), out.Written().end());
     for (const std::string& name : SampleFishkaTypeImages())
         EXPECT_TRUE(written.count(name)) << name;
@@ -213,7 +216,7 @@ TEST_F(TPictureDataTest, EveryPictureTheBoardAndTheEffectsNameIsDrawn)
     ASSERT_GT(effects.size(), 10u);
     for (const auto& [name, frames] : effects) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(written.count(name)) << "no generator draws it";
+        ASSERT_TRUE(written.count(name)) << "no generator or SVG draws it";
         // A strip of N frames is N frames wide.
         if (frames > 1) {
             const auto& files = SampleSpriteFiles();
