@@ -141,7 +141,9 @@ void TQorGameEngine::AddCursorRect()
     const TRect box = PointerBox.Left == NeverDrawnBox.Left ? TRect{mx, my, mx, my} : PointerBox;
     const int32_t w = box.Right - box.Left;
     const int32_t h = box.Bottom - box.Top;
-    TRect r{std::min(mx, box.Left), std::min(my, box.Top), std::max(mx + w, box.Right), std::max(my + h, box.Bottom)};
+    // The box holds its last column and row; the changed list takes them outside.
+    TRect r{std::min(mx, box.Left), std::min(my, box.Top), std::max(mx + w, box.Right) + 1,
+            std::max(my + h, box.Bottom) + 1};
     if (const std::string* picture = HeldPicture(); picture && SurfEngine.IndexOf(*picture) >= 0) {
         int32_t pw = 0, ph = 0;
         GetPictureSize(pw, ph, *picture);
@@ -194,11 +196,14 @@ void TQorGameEngine::DrawFrame()
         if (auto* hint = dynamic_cast<TQorInterfaceObject*>(InterfaceEngine->FindObject("WBetweenLevel_HSkill"));
             hint && hint->Visible)
             hint->Draw();
-        // The helper's portrait area, while its skill pictures pulse: under
-        // the mouse, or the offered skill's flash.
-        const bool flashing = Rules->OfferedSkillFlashEnd > static_cast<int32_t>(FrameTime);
+        // The helper's portrait and skill pictures, while they pulse: a
+        // skill under the mouse, or the offered skill's flash. The helper's
+        // file places the skill pictures around the portrait as it likes, so
+        // the screen goes whole.
+        // (also the frame after the flash, which shows the picture at rest)
+        const bool flashing = Rules->OfferedSkillFlashEnd > static_cast<int32_t>(PrevFrameTime);
         if (Game().HoveredSkill != -1 || flashing)
-            UpdateRects.push_back(TRect{200, 100, 450, 450});
+            UpdateRects.push_back(TRect{0, 0, 800, 600});
     }
     if (state == ssPlaying) {
         DrawHeldFishka();

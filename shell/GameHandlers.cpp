@@ -598,6 +598,13 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
         const std::string name = TQorGameRules::SkillName(skill);
         if (!WidgetChecked("WBetweenLevel_RB" + name) || skill == game.OfferedSkill)
             continue;
+        // The point moves from the skill that held it. A preview (the mouse
+        // moved over the checked button) has taken it already; a click
+        // without one takes it here, so the point is not given twice.
+        const int previous = game.OfferedSkill;
+        if (game.PreviewSkill == -1 && previous >= FirstSkillId && previous <= LastSkillId &&
+            game.SkillLevels[previous] > 0)
+            game.SkillLevels[previous] -= 1;
         game.OfferedSkill = skill;
         game.SkillLevels[skill] += 1;
         SetWidgetProperty("WBetweenLevel_L" + name, "Color", "16777215");

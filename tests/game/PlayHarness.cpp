@@ -2,12 +2,15 @@
 
 #include "graphics/Codecs.h"
 #include "graphics/SurfEngine.h"
+#include "interface/QorForm.h"
 #include "interface/QorInterfaceEngine.h"
 #include "interface/QorWidget.h"
 #include "platform/Platform.h"
+#include "rules/GameRules.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -51,13 +54,26 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
     m_settings = (m_dir / "user" / "settings.ini").string();
+    // The program folder as the data build leaves it: the archive, and the
+    // recorded demo when there is one.
     if (SampleArchiveBuilt())
         fs::copy_file(SampleArchive(), m_dir / "game.zxc");
+    const fs::path demo = SampleArchive().parent_path() / "Demo.dat";
+    if (fs::exists(demo))
+        fs::copy_file(demo, m_dir / "Demo.dat");
     if (m_options.DebugMode) {
         std::ofstream out(m_dir / "options.cfg", std::ios::binary);
         out << "[Options]\r\nDebugMode=746\r\n";
     }
     m_platform.SetCursorPos({400, 300});
+    // QOR_PLAY_NO_SCREEN_CHECK=1 leaves the screen check out, to look at the
+    // player alone.
+    if (std::getenv("QOR_PLAY_NO_SCREEN_CHECK"))
+        m_options.CheckScreen = false;
+    // QOR_PLAY_ALLOW_LOG=text lets log lines holding the text pass (a data
+    // fault known and owned elsewhere), to look at what comes after it.
+    if (const char* allowed = std::getenv("QOR_PLAY_ALLOW_LOG"))
+        AllowedLogTexts.push_back(allowed);
 }
 
 TPlayHarness::~TPlayHarness()
@@ -218,6 +234,29 @@ void TPlayHarness::Press(const std::string& name)
     Frame();
 }
 
+TPoint TPlayHarness::FreePointIn(const TRect& r)
+{
+    std::vector<TRect> covered;
+    for (const TQorForm* form : E().InterfaceEngine->ShownForms)
+        for (const TQorInterfaceObject* widget : form->Children)
+            if (widget->Visible && (!widget->OnMouseDown.empty() || !widget->OnMouseUp.empty()))
+                covered.push_back(widget->BoundsRect());
+    const TPoint centre = TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    std::vector<TPoint> points{centre};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return {-1, -1};
+    for (int32_t y = r.Top + 2; y <= r.Bottom - 2; y += 4)
+        for (int32_t x = r.Left + 2; x <= r.Right - 2; x += 4)
+            points.push_back({x, y});
+    for (const TPoint& p : points)
+        if (std::none_of(covered.begin(), covered.end(), [&](const TRect& c) {
+                return p.X >= c.Left && p.X < c.Right && p.Y >= c.Top && p.Y < c.Bottom;
+            }))
+            return p;
+    return {-1, -1};
+}
+
+
 std::string TPlayHarness::TopWindow()
 {
     const TQorForm* top = E().InterfaceEngine->GetTopForm();
@@ -353,4 +392,29 @@ void TPlayHarness::CheckScreen()
     if (SaveSurfacePNG(*composed, png))
         what += "; composed: " + png.string();
     Fail(what);
+}
+
+void TPlayHarness::WriteStartSave(const std::string& name, int helper, int level, bool luckAtZero) const
+{
+    int skills[8] = {0, luckAtZero ? 0 : 1, 1, 1, 1, 1, 1, 1};
+    for (int point = 0, skill = 1; point < level - 1; ++point, skill = skill % 7 + 1)
+        skills[skill] = std::min(4, skills[skill] + 1);
+    std::string text = "<SaveGameVellomir2 Build=\"105\" TotalScore=\"0\" PrevScore=\"0\" LevelScore=\"0\" "
+                       "LevelPrevScore=\"0\" Mode=\"2\" CurLevel=\"" +
+                       std::to_string(level - 1) +
+                       "\" LevComplete=\"true\">\r\n"
+                       "<MagicCount>10</MagicCount><AttackCount>10</AttackCount>"
+                       "<PrevMagicCount>10</PrevMagicCount><PrevAttackCount>10</PrevAttackCount>"
+                       "<SkillChoosed>1</SkillChoosed><CurrentCombination>0</CurrentCombination>\r\n"
+                       "<Helper Index=\"" +
+                       std::to_string(helper) + "\">";
+    for (int s = 1; s <= 7; ++s) {
+        const std::string skill = TQorGameRules::SkillName(s);
+        const std::string value = std::to_string(skills[s]);
+        text += "<" + skill + ">" + value + "</" + skill + "><Prev" + skill + ">" + value + "</Prev" + skill + ">";
+    }
+    text += "</Helper>\r\n</SaveGameVellomir2>\r\n";
+    fs::create_directories(Folder() / "saves");
+    std::ofstream out(Folder() / "saves" / (name + ".sav"), std::ios::binary);
+    out << text;
 }

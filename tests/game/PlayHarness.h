@@ -62,8 +62,20 @@ public:
     void Wheel(int32_t notches);
     // Clicks the middle of a shown widget; false when it is missing or hidden.
     bool ClickWidget(const std::string& name);
+    // A point of the rectangle that no clickable widget of the shown windows
+    // covers, so that a click there reaches the game; (-1, -1) when every
+    // point is covered.
+    TPoint FreePointIn(const TRect& r);
     // Clicks a widget and lets a frame pass; fails the run when it cannot.
     void Press(const std::string& name);
+
+    // A game saved between levels after level - 1 into "saves" of the program
+    // folder, with the skill points a player has gathered by then spread over
+    // the skills: the way into a level without playing the ones before it.
+    // With luckAtZero the Luck skill has no point yet, so that the point
+    // offered between levels can make every skill 1 (a demo plays back with
+    // every skill at 1).
+    void WriteStartSave(const std::string& name, int helper, int level, bool luckAtZero = false) const;
 
     // ---- reading the program
     TQorGameEngine& E() { return *m_engine; }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr TRect PutArea{0, 0, 600, 500};          // where a held piece may be put
-constexpr TPoint DropPoint{700, 450};             // the drop section
+constexpr TRect DropArea{605, 405, 795, 495};        // the drop section
 constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
@@ -21,31 +21,6 @@ constexpr int MaxRotations = 8;
 bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
 
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
-
-// A point of the rectangle that no clickable widget of the shown windows
-// covers (a click there reaches the game, not a button); (-1, -1) when
-// every point is covered.
-TPoint FreePointIn(TPlayHarness& h, const TRect& r)
-{
-    std::vector<TRect> covered;
-    for (const TQorForm* form : h.E().InterfaceEngine->ShownForms)
-        for (const TQorInterfaceObject* widget : form->Children)
-            if (widget->Visible && (!widget->OnMouseDown.empty() || !widget->OnMouseUp.empty()))
-                covered.push_back(widget->BoundsRect());
-    const TPoint centre = Centre(r);
-    std::vector<TPoint> points{centre};
-    if (r.Right <= r.Left || r.Bottom <= r.Top)
-        return {-1, -1};
-    for (int32_t y = r.Top + 2; y <= r.Bottom - 2; y += 4)
-        for (int32_t x = r.Left + 2; x <= r.Right - 2; x += 4)
-            points.push_back({x, y});
-    for (const TPoint& p : points)
-        if (std::none_of(covered.begin(), covered.end(), [&](const TRect& c) {
-                return p.X >= c.Left && p.X < c.Right && p.Y >= c.Top && p.Y < c.Bottom;
-            }))
-            return p;
-    return {-1, -1};
-}
 
 // QOR_PLAY_TRACE=1 prints the player's decisions.
 void Trace(const char* format, ...)
@@ -96,10 +71,38 @@ void TScriptedPlayer::ChooseSkillAndPlay()
         if (best == -1 || game.SkillLevels[skill] < game.SkillLevels[best])
             best = skill;
     }
-    if (best != -1 && game.SkillLevels[best] + 1 < game.SkillLevels[game.OfferedSkill])
-        H.Press("WBetweenLevel_RB" + TQorGameRules::SkillName(best));
+    if (best != -1 && game.SkillLevels[best] + 1 < game.SkillLevels[game.OfferedSkill]) {
+        // Pressed, moved a little on it (the checked skill shows its preview),
+        // released.
+        auto* button = dynamic_cast<TQorInterfaceObject*>(
+            H.E().InterfaceEngine->FindObject("WBetweenLevel_RB" + TQorGameRules::SkillName(best)));
+        const TRect r = button->BoundsRect();
+        H.MoveMouse((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        H.MouseDown();
+        H.MoveMouse((r.Left + r.Right) / 2 + 1, (r.Top + r.Bottom) / 2);
+        H.MouseUp();
+        H.Frame();
+    }
     H.Frame();
     H.Press("WBetweenLevel_BPlayGame");
+}
+
+bool TScriptedPlayer::PlayUntil(const std::function<bool()>& stop, int64_t maxFrames)
+{
+    const int64_t last = H.FrameNumber() + maxFrames;
+    H.AfterFrame = [this] { Act(); };
+    bool reached = false;
+    while (!H.Failed() && H.FrameNumber() < last) {
+        H.Frame();
+        if (stop()) {
+            reached = true;
+            break;
+        }
+        if (H.TopWindow() == "WLevelComplete" || H.TopWindow() == "WGameOver")
+            break;
+    }
+    H.AfterFrame = nullptr;
+    return reached;
 }
 
 bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
@@ -113,6 +116,10 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
         const std::string top = H.TopWindow();
         if (top == "WLevelComplete" || top == "WGameComplete")
             break;
+        if (H.R().Game.ScreenState == ssFrozen && top != "WType" && top != "WLevelComplete") {
+            H.Fail("an unexpected window " + top + " opened during play");
+            break;
+        }
         if (top == "WGameOver") {
             H.Fail("the level was lost (" + std::to_string(PiecesPut) + " pieces put)");
             break;
@@ -170,6 +177,49 @@ std::string TScriptedPlayer::BoardToken()
            std::to_string(r.Level.FishkaInOtb);
 }
 
+int TScriptedPlayer::LinkOf(int f)
+{
+    TQorGameRules& r = H.R();
+    const int busy = r.BusyIndex(f);
+    return busy < 0 || r.HoldsGhost(f) ? 0 : r.Level.Links[busy];
+}
+
+const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
+{
+    // Steps over free frags from the open ends that links other than this
+    // one point at: how far a piece of this link is from joining them.
+    auto found = m_distances.find(link);
+    if (found != m_distances.end())
+        return found->second;
+    TQorGameRules& r = H.R();
+    std::vector<int>& dist = m_distances[link];
+    dist.assign(static_cast<size_t>(r.Board.FragCount()), INT32_MAX);
+    std::vector<int> queue;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        bool other = false;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != link && LinkOf(c.Neighbour) != 0)
+                other = true;
+        if (other && dist[end.Frag] != 0) {
+            dist[end.Frag] = 0;
+            queue.push_back(end.Frag);
+        }
+    }
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int f = queue[i];
+        for (const TConnection& c : r.Board.ConnectionsOf(f)) {
+            const int g = c.Neighbour;
+            if (!r.Board.FragUsable(g) || dist[g] != INT32_MAX || (r.IsBusy(g) && !r.HoldsGhost(g)))
+                continue;
+            dist[g] = dist[f] + 1;
+            queue.push_back(g);
+        }
+    }
+    return dist;
+}
+
 int32_t TScriptedPlayer::Score(int piece)
 {
     TQorGameRules& r = H.R();
@@ -189,20 +239,36 @@ int32_t TScriptedPlayer::Score(int piece)
     if (closes == 0 && !allGhosts)
         return INT32_MIN; // the game would not take it
     int32_t opens = 0;
-    int32_t mainLink = 0;
+    std::set<int> links;
+    std::vector<int> newEnds;
     for (int c = 0; c < type->CellCount; ++c) {
         const int f = frags[c];
         for (const TConnection& link : r.Board.ConnectionsOf(f)) {
             if (!r.Board.HasConnector(type->Cells[c].CellType, link.MyBorder) || mine(link.Neighbour))
                 continue;
-            const int busy = r.BusyIndex(link.Neighbour);
-            if (busy < 0 || r.HoldsGhost(link.Neighbour))
+            const int l = LinkOf(link.Neighbour);
+            if (l == 0) {
                 ++opens;
-            else if (r.Level.Links[busy] == 1)
-                ++mainLink;
+                newEnds.push_back(link.Neighbour);
+            } else {
+                links.insert(l);
+            }
         }
     }
-    return closes * 10 - opens * 7 + mainLink * 2 + (allGhosts ? 5 : 0);
+    int32_t score = closes * 10 - opens * 7 + (allGhosts ? 5 : 0);
+    // Joining two links is what a board of several links needs most; else a
+    // piece that brings its link nearer another's open ends.
+    if (links.size() >= 2)
+        score += 30;
+    if (m_manyLinks && !links.empty() && links.size() < 2) {
+        const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
+        int nearest = INT32_MAX;
+        for (int g : newEnds)
+            nearest = std::min(nearest, dist[static_cast<size_t>(g)]);
+        if (nearest != INT32_MAX)
+            score += 12 - 3 * std::min(nearest, 8);
+    }
+    return score;
 }
 
 void TScriptedPlayer::Rotate(int times)
@@ -238,8 +304,11 @@ std::vector<TScriptedPlayer::TCandidate> TScriptedPlayer::Candidates(int piece)
                 if (!Inside(PutArea, x, y))
                     continue;
                 H.MoveMouse(x, y);
-                if (!r.Level.HeldFits)
+                if (!r.Level.HeldFits) {
+                    Trace("    frag %d at (%d, %d) cell %d: no fit (frag under cell %d, blocked %d)", f, at.X, at.Y, c,
+                          r.HeldFishkaFrags[0], r.BlockedFrag);
                     continue;
+                }
                 std::vector<int> frags(r.HeldFishkaFrags.begin(), r.HeldFishkaFrags.begin() + type->CellCount);
                 if (!seen.insert(frags).second)
                     continue;
@@ -267,7 +336,11 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
         return false;
     int32_t w = 0, h = 0;
     H.E().GetPictureSize(w, h, r.SteckPicture(piece));
-    H.Click(std::min(f.x + w / 2, 797), f.y + h / 2);
+    // A point of its picture that no button covers.
+    const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
+    if (at.X < 0)
+        return false;
+    H.Click(at.X, at.Y);
     if (r.FishkaUnderCursor != piece)
         return false;
     int rotations = 1;
@@ -276,6 +349,13 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
          t >= 0 && t != first && rotations < MaxRotations;
          t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
         ++rotations;
+    m_distances.clear();
+    m_manyLinks = false;
+    for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
+        if (r.Level.FishNum[i] != 0 && r.Level.Links[i] != 1 &&
+            std::find(r.Level.ExemptFrags.begin(), r.Level.ExemptFrags.end(), r.Level.FragsBusy[i]) ==
+                r.Level.ExemptFrags.end())
+            m_manyLinks = true;
     std::vector<TCandidate> candidates = Candidates(piece);
     const bool crowded = r.Steck.size() >= 5;
     Trace("frame %lld: piece %d type %s at belt %d: %zu candidates, best %d; %zu open ends, belt %zu, step %d",
@@ -306,8 +386,10 @@ void TScriptedPlayer::GetRidOfHeld()
     if (r.FishkaUnderCursor == -1)
         return;
     const bool tutorialBlocksDrop = r.Game.CurLevel == 0 && r.Game.TutorialStep < 5;
-    if (r.Level.FishkaInOtb == -1 && static_cast<int32_t>(H.Now()) >= r.Level.DropUnlockTime && !tutorialBlocksDrop) {
-        H.Click(DropPoint.X, DropPoint.Y);
+    const TPoint drop = H.FreePointIn(DropArea);
+    if (r.Level.FishkaInOtb == -1 && static_cast<int32_t>(H.Now()) >= r.Level.DropUnlockTime && !tutorialBlocksDrop &&
+        drop.X >= 0) {
+        H.Click(drop.X, drop.Y);
         if (r.FishkaUnderCursor == -1) {
             ++PiecesDropped;
             return;
@@ -315,7 +397,10 @@ void TScriptedPlayer::GetRidOfHeld()
     }
     // Back to the belt, at its right end where the gaps are.
     for (int32_t x : {700, 500, 300, 100}) {
-        H.Click(x, 560);
+        const TPoint at = H.FreePointIn(TRect{x - 40, 540, x + 40, 580});
+        if (at.X < 0)
+            continue;
+        H.Click(at.X, at.Y);
         if (r.FishkaUnderCursor == -1)
             return;
     }
@@ -332,12 +417,7 @@ bool TScriptedPlayer::UseWand()
         if (r.IsBusy(f) && !r.HoldsGhost(f))
             continue;
         if (game.CursorTool != ctMagicWand) {
-            const TPoint icon = FreePointIn(H, game.MagicIconRect);
-            if (icon.X < 0) {
-                Trace("the wand's icon lies under a button");
-                return false;
-            }
-            H.Click(icon.X, icon.Y);
+            PressIcon(game.MagicIconRect);
             if (game.CursorTool != ctMagicWand)
                 return false;
         }
@@ -362,18 +442,29 @@ bool TScriptedPlayer::UseWand()
         H.Click(x, y);
         if (r.Level.FragsBusy.size() != busyBefore || r.IsBusy(f)) {
             ++WandUses;
-            if (game.CursorTool == ctMagicWand) {
-                const TPoint icon = FreePointIn(H, game.MagicIconRect);
-                H.Click(icon.X, icon.Y);
-            }
+            if (game.CursorTool == ctMagicWand)
+                PressIcon(game.MagicIconRect);
             return true;
         }
     }
-    if (game.CursorTool == ctMagicWand) {
-        const TPoint icon = FreePointIn(H, game.MagicIconRect);
-        H.Click(icon.X, icon.Y);
-    }
+    if (game.CursorTool == ctMagicWand)
+        PressIcon(game.MagicIconRect);
     return false;
+}
+
+void TScriptedPlayer::PressIcon(const TRect& icon)
+{
+    // Where a button covers the icon, the press picks the tool and the
+    // release lands on the board, so the button does not act.
+    const TPoint free = H.FreePointIn(icon);
+    if (free.X >= 0) {
+        H.Click(free.X, free.Y);
+        return;
+    }
+    H.MoveMouse((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
+    H.MouseDown();
+    H.MoveMouse(300, 5);
+    H.MouseUp();
 }
 
 bool TScriptedPlayer::UseHammer() { return false; }

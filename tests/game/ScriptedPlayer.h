@@ -11,6 +11,7 @@
 #include "PlayHarness.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,7 +32,10 @@ public:
 
     // Plays the level now shown until it is complete (true) or lost, or the
     // frame limit passes (false; the harness holds the failure).
-    bool PlayLevel(int64_t maxFrames = 40000);
+    bool PlayLevel(int64_t maxFrames = 15000);
+    // Plays until stop() holds (true), the level ends or the frame limit
+    // passes (false).
+    bool PlayUntil(const std::function<bool()>& stop, int64_t maxFrames = 15000);
 
     // One decision of play; called once a frame.
     void Act();
@@ -58,10 +62,17 @@ private:
     TPoint FragScreen(int f);
     std::vector<TCandidate> Candidates(int piece);
     int32_t Score(int piece);
+    // The link of a busy frag; 0 for a free or ghost frag.
+    int LinkOf(int f);
+    const std::vector<int>& DistanceFromOtherLinks(int link);
+    std::map<int, std::vector<int>> m_distances;
+    bool m_manyLinks = false;
     bool TryPiece(int beltPosition);
     void GetRidOfHeld();
     bool UseWand();
     bool UseHammer();
+    // Picks up or puts back a tool by its icon.
+    void PressIcon(const TRect& icon);
     void Rotate(int times);
     // A token of the board's state: a piece found useless stays so until it changes.
     std::string BoardToken();

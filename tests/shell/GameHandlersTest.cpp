@@ -637,6 +637,14 @@ TEST_F(GameHandlersTest, ChoosingAnotherSkillMovesTheOfferedPoint)
     // The offered skill's own button changes nothing.
     Exec("WBetweenLevel_RBSkillChange_MouseUp");
     EXPECT_EQ(game.SkillLevels[4], 2);
+
+    // A click without a preview before it moves the point all the same.
+    UI().SetProperty("WBetweenLevel_RBMind", "Checked", "false");
+    UI().SetProperty("WBetweenLevel_RBSpeed", "Checked", "true");
+    Exec("WBetweenLevel_RBSkillChange_MouseUp");
+    EXPECT_EQ(game.OfferedSkill, 2);
+    EXPECT_EQ(game.SkillLevels[2], 2);
+    EXPECT_EQ(game.SkillLevels[4], 1);
 }
 
 TEST_F(GameHandlersTest, PlayingOnStartsTheNextLevel)

@@ -636,7 +636,7 @@ TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
     E().Rules->MouseY = 60;
     E().AddCursorRect();
     ASSERT_EQ(E().RedrawRects.size(), 1u);
-    EXPECT_EQ(E().RedrawRects[0], (TRect{50, 60, 50, 60}));
+    EXPECT_EQ(E().RedrawRects[0], (TRect{50, 60, 51, 61}));
 
     E().RedrawRects.clear();
     E().PointerBox = TRect{10, 20, 40, 60};
@@ -644,7 +644,9 @@ TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
     E().Rules->MouseY = 5;
     E().AddCursorRect();
     ASSERT_EQ(E().RedrawRects.size(), 1u);
-    EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 130, 60}));
+    // The box's last column and row are inside it: the changed area takes
+    // them with its right and bottom one further.
+    EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 131, 61}));
 }
 
 TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheLevelIsComplete)

@@ -1,0 +1,41 @@
+#pragma once
+// What the play-through tests share: names of their program folders, the
+// figures they print, and the saved game that leads into a level.
+#include "PlayHarness.h"
+#include "ScriptedPlayer.h"
+
+#include "rules/GameRules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+inline std::string TestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+// The figures of a level, for the report.
+inline void Report(const TScriptedPlayer& player, const std::string& what)
+{
+    std::printf("[playthrough] %s: game time %.1f s, %lld frames, %d pieces put, %d dropped, %d wand\n", what.c_str(),
+                player.LevelGameTime / 1000.0, static_cast<long long>(player.LevelFrames), player.PiecesPut,
+                player.PiecesDropped, player.WandUses);
+    std::fflush(stdout);
+}
+
+// A game saved between levels after level - 1 (see TPlayHarness::WriteStartSave).
+inline void WriteStartSave(const TPlayHarness& h, const std::string& name, int helper, int level, bool luckAtZero = false)
+{
+    h.WriteStartSave(name, helper, level, luckAtZero);
+}
+

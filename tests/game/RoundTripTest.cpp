@@ -1,0 +1,159 @@
+// Round trips through the real program: a quick save in the middle of a level
+// loaded by a second start of the program, and a demo recorded in the debug
+// mode played back from the title window's Demo button.
+//
+// The sample "Demo.dat" is recorded by the scripted player in one command:
+//   QOR_RECORD_DEMO=1 build/tests/test_game --gtest_filter=PlaythroughRoundTrip.DemoRecordedInDebugModePlaysBackTheSame
+// which writes it to data/Demo.dat; the data build copies it into the program
+// folder beside game.zxc.
+#include "PlaythroughSupport.h"
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The board, the belt and the score as the player sees them.
+struct TSnapshot {
+    std::vector<std::pair<int, int>> Board; // busy frag and its cell type, sorted
+    std::vector<int> Belt;                  // the belt's piece types, left to right
+    int32_t Score = 0;
+    int32_t LevelScore = 0;
+
+    static TSnapshot Of(TQorGameRules& r)
+    {
+        TSnapshot s;
+        for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
+            s.Board.emplace_back(r.Level.FragsBusy[i], r.Level.FishNum[i]);
+        std::sort(s.Board.begin(), s.Board.end());
+        for (int p : r.Steck)
+            s.Belt.push_back(r.Fishkas[static_cast<size_t>(p)].FishType);
+        s.Score = r.Game.TotalScore;
+        s.LevelScore = r.Level.LevelScore;
+        return s;
+    }
+};
+
+class PlaythroughRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TPlayHarness::SampleArchiveBuilt())
+            GTEST_SKIP() << "the sample archive is not built";
+    }
+
+    // Loads the saved game that leads into the level and starts it.
+    static void EnterLevel(TPlayHarness& h, TScriptedPlayer& player, int level)
+    {
+        WriteStartSave(h, "Start", 1, level);
+        h.Start();
+        player.LoadGame("Start");
+        player.ChooseSkillAndPlay();
+    }
+};
+
+} // namespace
+
+TEST_F(PlaythroughRoundTrip, AQuickSaveInTheMiddleOfALevelLoadsAndTheLevelIsFinishedFromThere)
+{
+    TPlayHarness h(TestName());
+    TScriptedPlayer player(h);
+    EnterLevel(h, player, 1);
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_TRUE(player.PlayUntil([&] { return player.PiecesPut >= 2 && h.R().FishkaUnderCursor == -1; }))
+        << h.Failure();
+    ASSERT_FALSE(h.R().Level.LevComplete);
+    h.Press("WGame_BSave");
+    ASSERT_TRUE(fs::exists(h.Folder() / "saves" / "QuickSave.sav"));
+    const TSnapshot saved = TSnapshot::Of(h.R());
+
+    // A second start of the installed game, and the quick save from the title.
+    h.Restart();
+    player.LoadGame("QuickSave");
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(h.TopWindow(), "WGame");
+    const TSnapshot loaded = TSnapshot::Of(h.R());
+    EXPECT_EQ(loaded.Board, saved.Board);
+    EXPECT_EQ(loaded.Belt, saved.Belt);
+    EXPECT_EQ(loaded.Score, saved.Score);
+    ASSERT_TRUE(player.PlayLevel()) << h.Failure();
+    Report(player, "level 1 after loading its quick save");
+}
+
+TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
+{
+    TPlayOptions options;
+    options.DebugMode = true;
+    TPlayHarness h(TestName(), options);
+    TScriptedPlayer player(h);
+    WriteStartSave(h, "Start", 1, 1, true);
+    h.Start();
+    player.LoadGame("Start");
+    player.ChooseSkillAndPlay();
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(h.R().Game.CurLevel, 1);
+    for (int skill = skLuck; skill <= skDefence; ++skill)
+        ASSERT_EQ(h.R().Game.SkillLevels[skill], 1) << "a demo plays back with every skill at 1; skill " << skill << ", offered " << h.R().Game.OfferedSkill << ", preview " << h.R().Game.PreviewSkill;
+
+    // Ctrl+F4 starts the recording at the level's start; the player plays a
+    // part of the level; Ctrl+F4 again ends it into "Demo.dat".
+    h.Key(VK_F1 + 3, ssCtrl);
+    ASSERT_TRUE(h.R().DemoRecording);
+    ASSERT_EQ(h.TopWindow(), "WGame");
+    ASSERT_TRUE(player.PlayUntil([&] { return player.PiecesPut >= 3 && h.R().FishkaUnderCursor == -1; }))
+        << h.Failure();
+    const TSnapshot recorded = TSnapshot::Of(h.R());
+    const size_t lines = h.R().DemoLines.size();
+    h.Key(VK_F1 + 3, ssCtrl);
+    ASSERT_FALSE(h.R().DemoRecording);
+    ASSERT_TRUE(fs::exists(h.Folder() / "Demo.dat"));
+    if (std::getenv("QOR_RECORD_DEMO")) {
+        const fs::path target = fs::path(QOR_SOURCE_DIR) / "data" / "Demo.dat";
+        fs::copy_file(h.Folder() / "Demo.dat", target, fs::copy_options::overwrite_existing);
+        std::printf("[playthrough] demo of %zu lines written to %s\n", lines, target.string().c_str());
+    }
+
+    // Back to the title, and the Demo button plays it to its end.
+    h.Press("WBetweenLevel_BMainMenu");
+    h.Press("WExitToMainMenu_BOk");
+    ASSERT_EQ(h.TopWindow(), "WTitle");
+    h.Press("WTitle_BDemo");
+    ASSERT_TRUE(h.R().DemoPlaying) << "top window " << h.TopWindow();
+    for (int frame = 0; frame < 20000 && h.R().DemoPlaying && !h.Failed(); ++frame)
+        h.Frame();
+    // The end of the demo leaves the level as its last line made it.
+    const TSnapshot played = TSnapshot::Of(h.R());
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    EXPECT_FALSE(h.R().DemoPlaying);
+    EXPECT_EQ(h.TopWindow(), "WTitle");
+    EXPECT_EQ(played.Board, recorded.Board);
+    EXPECT_EQ(played.Belt, recorded.Belt);
+    // The score is not compared: a combination's bonus depends on the order
+    // of the combinations, which the demo file does not carry.
+    std::printf("[playthrough] demo level score: recorded %d, played back %d\n", recorded.LevelScore,
+                played.LevelScore);
+}
+
+TEST_F(PlaythroughRoundTrip, TheSampleDemoPlaysFromTheTitleToItsEnd)
+{
+    TPlayHarness h(TestName());
+    if (!fs::exists(h.Folder() / "Demo.dat"))
+        GTEST_SKIP() << "no Demo.dat in the program folder";
+    h.Start();
+    h.Press("WTitle_BDemo");
+    ASSERT_TRUE(h.R().DemoPlaying) << "the Demo button did not start the demo";
+    const int level = h.R().Game.CurLevel;
+    size_t mostPieces = 0;
+    int frames = 0;
+    for (; frames < 40000 && h.R().DemoPlaying && !h.Failed(); ++frames) {
+        mostPieces = std::max(mostPieces, h.R().Level.FragsBusy.size());
+        h.Frame();
+    }
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    EXPECT_FALSE(h.R().DemoPlaying) << "the demo did not end";
+    EXPECT_EQ(h.TopWindow(), "WTitle");
+    EXPECT_EQ(h.R().Game.ScreenState, ssTitle);
+    EXPECT_GT(mostPieces, 0u);
+    std::printf("[playthrough] sample demo of level %d: %d frames\n", level, frames);
+}
