@@ -27,9 +27,9 @@ inline std::string TestName()
 // The figures of a level, for the report.
 inline void Report(const TScriptedPlayer& player, const std::string& what)
 {
-    std::printf("[playthrough] %s: game time %.1f s, %lld frames, %d pieces put, %d dropped, %d wand\n", what.c_str(),
-                player.LevelGameTime / 1000.0, static_cast<long long>(player.LevelFrames), player.PiecesPut,
-                player.PiecesDropped, player.WandUses);
+    std::printf("[playthrough] %s: game time %.1f s, %lld frames, %d pieces put, %d dropped, %d wand, %d hammer\n",
+                what.c_str(), player.LevelGameTime / 1000.0, static_cast<long long>(player.LevelFrames),
+                player.PiecesPut, player.PiecesDropped, player.WandUses, player.HammerUses);
     std::fflush(stdout);
 }
 

@@ -260,6 +260,10 @@ int32_t TScriptedPlayer::Score(int piece)
     // piece that brings its link nearer another's open ends.
     if (links.size() >= 2)
         score += 30;
+    // With links apart, a piece that leaves its link no open connector seals
+    // it off, which the game refuses.
+    else if (m_manyLinks && opens == 0)
+        score -= 40;
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
         int nearest = INT32_MAX;
@@ -364,7 +368,9 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
           r.Game.TutorialStep);
     int current = 0;
     for (const TCandidate& c : candidates) {
-        if (c.Score < 0 && !crowded)
+        // Pieces that open more than they close wait for a better place,
+        // unless the belt fills or links apart must grow toward each other.
+        if (c.Score < 0 && !crowded && !m_manyLinks)
             break;
         Rotate((c.Rotation - current + rotations) % rotations);
         current = c.Rotation;
@@ -467,7 +473,42 @@ void TScriptedPlayer::PressIcon(const TRect& icon)
     H.MouseUp();
 }
 
-bool TScriptedPlayer::UseHammer() { return false; }
+bool TScriptedPlayer::UseHammer()
+{
+    // A belt about to jam loses a piece no place takes: the hammer breaks it.
+    TQorGameRules& r = H.R();
+    TGame& game = r.Game;
+    if (game.AttackCount < 1 || r.Steck.empty())
+        return false;
+    int target = -1;
+    for (int p : r.Steck)
+        if (m_useless.count(p * 256 + r.Fishkas[static_cast<size_t>(p)].FishType) && !r.Fishkas[static_cast<size_t>(p)].Fired &&
+            r.Fishkas[static_cast<size_t>(p)].x < 790) {
+            target = p;
+            break;
+        }
+    if (target < 0)
+        return false;
+    if (game.CursorTool != ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (game.CursorTool != ctHammer)
+        return false;
+    const TFishka& f = r.Fishkas[static_cast<size_t>(target)];
+    int32_t w = 0, h = 0;
+    H.E().GetPictureSize(w, h, r.SteckPicture(target));
+    const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
+    const size_t before = r.Steck.size();
+    if (at.X >= 0)
+        H.Click(at.X, at.Y);
+    const bool broken = r.Steck.size() < before;
+    if (game.CursorTool == ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (broken) {
+        ++HammerUses;
+        Trace("frame %lld: the hammer breaks a belt piece", static_cast<long long>(H.FrameNumber()));
+    }
+    return broken;
+}
 
 void TScriptedPlayer::Act()
 {
@@ -489,6 +530,9 @@ void TScriptedPlayer::Act()
         --m_waitFrames;
         return;
     }
+    // A belt near jamming loses its first piece that no place took.
+    if (r.Steck.size() >= 11 && UseHammer())
+        return;
     const std::string token = BoardToken();
     if (token != m_uselessToken) {
         m_useless.clear();
@@ -508,15 +552,18 @@ void TScriptedPlayer::Act()
         return; // one try a frame
     }
     // No belt piece fits: with pieces on the belt the wand closes an open
-    // end; a short belt gets a new piece from the belt's button.
+    // end; a short belt gets a new piece from the belt's button; a long one
+    // loses a piece to the hammer before it jams.
     ++m_stuckFrames;
+    if (r.Steck.size() >= 8 && UseHammer())
+        return;
     if (r.Steck.size() < 3 && H.WidgetShown("WGame_BGenerateFish")) {
         H.ClickWidget("WGame_BGenerateFish");
         Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
         m_waitFrames = 10;
         return;
     }
-    if (m_stuckFrames > 25 && UseWand()) {
+    if (m_stuckFrames > 10 && UseWand()) {
         m_stuckFrames = 0;
         return;
     }
