@@ -411,7 +411,9 @@ TEST_F(GameStartup, FullScreenFramePresentsTheWholeBackBuffer)
     Frame();
     EXPECT_EQ(platform.PresentedLists().back(), (TRects{TRect{0, 0, 800, 600}}));
     // An unchanged frame still reaches Present (with nothing to show), whose
-    // wait for the display's refresh paces the loop.
+    // wait for the display's refresh paces the loop. (State 0 composes
+    // nothing, so the title's own animation does not count as a change.)
+    E().Game().ScreenState = 0;
     const size_t presented = platform.PresentedLists().size();
     Frame();
     ASSERT_EQ(platform.PresentedLists().size(), presented + 1);
