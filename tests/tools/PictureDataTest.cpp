@@ -281,3 +281,22 @@ TEST(FieldMarks, LightsAndArrowsFaceTheirBorder)
     EXPECT_EQ(cross.Width, 14) << "the cross is centred on a border at offsets made for 14 pixels";
     EXPECT_EQ(cross.Height, 14);
 }
+
+// The jam gauge: up to eleven pips at x 784, y 578 - 8 i, inside the rectangle
+// (784, 500)-(795, 595) that the game redraws for it; a pixel outside would
+// stay on the screen.
+TEST(FieldMarks, TheJamGaugeStaysInsideItsRedrawnRectangle)
+{
+    const TPngImage pip = RenderArtPicture(SampleArtFolder(), "ProgressOTT.png");
+    int32_t filled = 0;
+    for (int i = 0; i <= 10; ++i)
+        for (int32_t y = 0; y < pip.Height; ++y)
+            for (int32_t x = 0; x < pip.Width; ++x) {
+                if (AlphaAt(pip, x, y) == 0)
+                    continue;
+                ++filled;
+                const int32_t sx = 784 + x, sy = 578 - 8 * i + y;
+                EXPECT_TRUE(sx >= 784 && sx < 795 && sy >= 500 && sy < 595) << "pip " << i << " at " << sx << "," << sy;
+            }
+    EXPECT_GT(filled, 11 * 20);
+}
