@@ -1,7 +1,5 @@
 #include "foundation/Random.h"
 
-#include <chrono>
-
 namespace {
 uint32_t g_seed = 0;
 
@@ -31,8 +29,7 @@ int32_t Random(int32_t n)
 
 double RandomReal() { return Step() / 4294967296.0; }
 
-void RandomizeFromClock()
+void Randomize(uint64_t clockReading)
 {
-    auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    g_seed = static_cast<uint32_t>(ticks ^ (ticks >> 32));
+    g_seed = static_cast<uint32_t>(clockReading ^ (clockReading >> 32));
 }

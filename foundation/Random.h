@@ -2,7 +2,8 @@
 // The program's one pseudo-random generator:
 //   seed := seed * 134775813 + 1 (mod 2^32)
 //   Random(N) = high 32 bits of seed * N; RandomReal() = seed / 2^32.
-// Seeded once at start-up (RandomizeFromClock); tests set the seed directly.
+// Seeded once at start-up from the platform's clock (Randomize); tests set the
+// seed directly.
 #include <cstdint>
 
 uint32_t GetRandSeed();
@@ -14,5 +15,6 @@ int32_t Random(int32_t n);
 uint32_t RandomU32(uint32_t n);
 // A real in [0, 1). Advances the seed once.
 double RandomReal();
-// Seeds from a high-resolution clock.
-void RandomizeFromClock();
+// Seeds from a reading of a high-resolution clock (the platform's performance
+// counter: the real one in the window, the headless clock in tests).
+void Randomize(uint64_t clockReading);

@@ -91,7 +91,7 @@ void TQorGameEngine::FormCreate()
     WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb");
     WriteLog("Form Create Method runed.");
 
-    RandomizeFromClock();
+    Randomize(Platform.GetPerformanceCounter());
     ResourceList = std::make_unique<TResourceList>(0, &SurfEngine, GameFolder);
 
     LoadOptions();

@@ -2,6 +2,8 @@
 // headless platform, in a temporary program folder holding the sample archive.
 #include "SampleGameFixture.h"
 
+#include "foundation/Random.h"
+
 #include <algorithm>
 #include <optional>
 #include <cmath>
@@ -29,6 +31,16 @@ TEST_F(GameStartup, FirstStartInstallsTheArchiveWithTheProgressWindow)
               "Vellomir 2 (" + std::to_string(platform.ProgressUpdates().back().Percent) + "%)");
     EXPECT_FALSE(platform.ProgressShown());
     EXPECT_TRUE(E().FileFolder);
+}
+
+TEST_F(GameStartup, TheRandomSeedComesFromThePlatformsClock)
+{
+    // The headless clock, not the machine's, seeds the game: a run over the
+    // headless platform draws the same pieces every time.
+    platform.SetPerformanceCounter(0x0000'1234'0000'5678u);
+    SetRandSeed(99);
+    E().FormCreate();
+    EXPECT_EQ(GetRandSeed(), 0x1234u ^ 0x5678u);
 }
 
 TEST_F(GameStartup, MissingPackedArchiveFailsTheFirstStage)
