@@ -17,6 +17,10 @@
 
 class TQorParticleEffect;
 
+// A drawn-box rectangle (edges included) of an effect that was never drawn,
+// or whose last drawing has been queued for redrawing (Left -1000).
+inline constexpr TRect NeverDrawnBox{-1000, -1000, -1000, -1000};
+
 // A particle effect owned by a record. The deleter comes with the effect from
 // whoever made it (the host copies effect prototypes), so the records need not
 // see the effect classes.
@@ -52,7 +56,7 @@ struct TFishka {
     int32_t WaveTime = 0;
     TOwnedEffect BonusEffect = NoEffect();
     TOwnedEffect SmoulderEffect = NoEffect();
-    TRect EffectBox;
+    TRect EffectBox = NeverDrawnBox; // where its bonus or smoulder effect was drawn last
     int32_t AppearTime = 0;
 };
 using TFishkas = std::vector<TFishka>;

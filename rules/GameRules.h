@@ -123,6 +123,9 @@ public:
     void TakeFishka(int p);
     void RemoveFishkaFrags(int p);
     void DeleteFishka(int i);
+    // Queues where the piece's effect was drawn last: the effect ends, or the
+    // piece leaves the belt or the drop section, and its place is redrawn.
+    void QueueEffectBox(TFishka& piece);
 
     // ----- helper character and skills ------------------------------------
     // The skill of an ID 1..7 by name ("Luck" ... "Defence", the stems of its

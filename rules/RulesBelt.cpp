@@ -240,6 +240,14 @@ void TQorGameRules::ShiftSteck(bool recordDemo)
     }
 }
 
+void TQorGameRules::QueueEffectBox(TFishka& piece)
+{
+    const TRect& box = piece.EffectBox;
+    if (box.Left != NeverDrawnBox.Left)
+        m_host.RedrawRects().push_back(Rect(box.Left, box.Top, box.Right + 1, box.Bottom + 1));
+    piece.EffectBox = NeverDrawnBox;
+}
+
 void TQorGameRules::AddPieceRect(int p)
 {
     if (p < 0 || p >= static_cast<int>(Fishkas.size()))

@@ -259,6 +259,7 @@ private:
         if (piece.BonusFishka) {
             piece.BonusFishka = false;
             piece.BonusEffect.reset();
+            r.QueueEffectBox(piece);
         }
     }
 

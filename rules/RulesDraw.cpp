@@ -26,7 +26,7 @@ constexpr int32_t WaveRepeat = 1000;
 const TPoint DropPictureCentre = {730, 464};
 constexpr int32_t DropEnd = 795;
 const TRect DropEffectClip = {5, 5, 795, 595};
-const TRect DropEffectArea = {600, 400, 799, 600};
+const TRect DropEffectArea = {600, 400, 800, 600};
 
 // The highlighted blocked frags are drawn into screen rows 0..484.
 constexpr int32_t FragsLastRow = 484;

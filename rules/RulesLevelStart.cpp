@@ -1,6 +1,7 @@
 // Starting a level, the steps of the tutorial level and the hint bubbles of
 // the game window.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/NumText.h"
 
@@ -141,7 +142,7 @@ void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, in
     if (!m_host.WidgetExists(name))
         return;
     HideGameHints();
-    m_host.RedrawRects().push_back(Rect(0, 0, 799, 599));
+    m_host.RedrawRects().push_back(WholeScreen);
 
     const int32_t height = WidgetInt(m_host, name, "Height");
     if (placement < -1 || placement == 0 || placement > 4)

@@ -294,5 +294,6 @@ void TQorGameRules::DeleteFishka(int i)
     }
     if (stillOnBoard)
         WriteLog("DeleteFishka: piece " + std::to_string(i) + " was still on the board");
+    QueueEffectBox(Fishkas[i]);
     Fishkas.erase(Fishkas.begin() + i);
 }

@@ -275,7 +275,7 @@ void TQorGameRules::ClickLeft()
         }
         Steck.erase(std::remove(Steck.begin(), Steck.end(), p), Steck.end());
         HammerBlow(p);
-        QueueScreen(WholeScreenInside);
+        QueueScreen(WholeScreen);
     } else if (Game.CursorTool == ctMagicWand) {
         SetCursorTool(ctNormal);
     } else {
@@ -461,6 +461,7 @@ void TQorGameRules::PutHeldFishka()
     Fishkas[p].FishState = fsBoard;
     Fishkas[p].Hiden = false;
     Fishkas[p].SmoulderEffect.reset();
+    QueueEffectBox(Fishkas[p]);
     Level.LinksCopy = Level.Links;
 
     int m = -1;
@@ -507,6 +508,7 @@ void TQorGameRules::PutHeldFishka()
         if (Fishkas[p].BonusFishka) {
             Fishkas[p].BonusFishka = false;
             Fishkas[p].BonusEffect.reset();
+            QueueEffectBox(Fishkas[p]);
             GiveBonus(p);
             m_host.PlaySound("PutBonusFishka.ogg");
         } else {
@@ -641,6 +643,7 @@ bool TQorGameRules::PutFishkaBackInSteck()
                 piece.FishType = static_cast<uint8_t>(drawn);
             piece.BonusFishka = false;
             piece.BonusEffect.reset();
+            QueueEffectBox(piece);
         }
         FishkaUnderCursor = -1;
         m_host.PlaySound("DropFishka.ogg");

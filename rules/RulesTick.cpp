@@ -45,6 +45,7 @@ bool TQorGameRules::TickFishkaEffects(int p, uint32_t now)
     if (!piece.SmoulderEffect || !m_host.UpdatePieceEffect(*piece.SmoulderEffect, now))
         return false;
     piece.SmoulderEffect.reset();
+    QueueEffectBox(piece);
     piece.Fired = true;
     return true;
 }
@@ -139,7 +140,7 @@ void TQorGameRules::TickGamePlayTimer(uint32_t now)
     }
     if (Game.BackgroundRedrawTime > 0 && Passed(Game.BackgroundRedrawTime, t)) {
         m_host.RedrawBackground();
-        QueueScreen(WholeScreenInside);
+        QueueScreen(WholeScreen);
         Game.BackgroundRedrawTime = -1;
     }
 
@@ -248,7 +249,7 @@ void TQorGameRules::CheckSteckJam(int32_t now)
     m_host.ShowModalWindow("WGameOver");
     m_host.PlaySound("LevelFailed.ogg");
     m_host.ChangeMusic("sorvane.mo3", 0, 1000, 0, 5000);
-    QueueScreen(WholeScreenInside);
+    QueueScreen(WholeScreen);
 }
 
 void TQorGameRules::PauseGameTime()

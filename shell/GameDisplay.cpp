@@ -100,7 +100,7 @@ void TQorGameEngine::RecreateDisplay()
     SurfEngine.OnProgress = nullptr;
 
     RedrawRects.clear();
-    RedrawRects.push_back(WholeScreenRect);
+    RedrawRects.push_back(WholeScreen);
     RefreshBackground();
     DrawFrame();
 }

@@ -194,6 +194,16 @@ void TakeNewBox(TRect newBox, TRect& box, TRects* redrawRects)
     box = newBox;
 }
 
+// Nothing of the effect was drawn this time: the place it took last time is
+// queued, so that the frame shows it without the effect, and the box is
+// forgotten.
+void DropOldBox(TRect& box, TRects& redrawRects)
+{
+    if (box.Left != NeverDrawnBox.Left)
+        redrawRects.push_back(TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+    box = NeverDrawnBox;
+}
+
 } // namespace
 
 // ----- the drawing interface -------------------------------------------------
@@ -334,11 +344,13 @@ void TQorGameEngine::DrawParticleEffect(TQorParticleEffect& effect, const std::s
     target.Dest = &dest;
     target.OriginX = x;
     target.OriginY = y;
-    target.Clip = clip ? *clip : WholeScreenRect;
+    target.Clip = clip ? *clip : WholeScreenClip;
     target.Bounds = TRect{0, 0, 800, 600};
     TRect newBox = EmptyBox;
     if (TParticlePainter(*this, target, newBox).Paint(effect))
         TakeNewBox(newBox, box, &RedrawRects);
+    else
+        DropOldBox(box, RedrawRects);
 }
 
 void TQorGameEngine::DrawCursorEffect(const std::string& dest)
@@ -349,8 +361,8 @@ void TQorGameEngine::DrawCursorEffect(const std::string& dest)
     target.Dest = &dest;
     target.OriginX = Rules->MouseX + CursorOffset.X;
     target.OriginY = Rules->MouseY + CursorOffset.Y;
-    target.Clip = WholeScreenRect;
-    target.Bounds = WholeScreenRect;
+    target.Clip = WholeScreenClip;
+    target.Bounds = WholeScreenClip;
     TRect newBox = EmptyBox;
     // The next frame queues the old and the new box of the pointer.
     if (TParticlePainter(*this, target, newBox).Paint(*CursorEffect))
@@ -388,7 +400,7 @@ void TQorGameEngine::DrawQorScreenEffects(const std::string& dest)
         if (drawn)
             TakeNewBox(newBox, ScreenEffectsBox, &RedrawRects);
         else
-            ScreenEffectsBox = NeverDrawnBox;
+            DropOldBox(ScreenEffectsBox, RedrawRects);
     } catch (const std::exception&) {
         throw QorException("Exception error it TQorGameEngine.DrawQorScreenEffects!");
     }

@@ -34,6 +34,7 @@
 #include "platform/UserSettings.h"
 #include "rules/GameRecords.h"
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 #include "shell/ShellRecords.h"
 
 #include "foundation/FileFolder.h"
@@ -49,8 +50,9 @@
 #include <string>
 #include <vector>
 
-// The whole screen as the changed-rectangle lists name it (edges included).
-inline constexpr TRect WholeScreenRect{0, 0, 799, 599};
+// The whole screen as a clip rectangle (edges included). The changed-rectangle
+// lists take right and bottom outside: there the whole screen is WholeScreen.
+inline constexpr TRect WholeScreenClip{0, 0, 799, 599};
 
 // The value of the setting "DebugMode" that turns the debug mode on.
 inline constexpr int32_t DebugAccessValue = 746;
@@ -66,9 +68,6 @@ inline constexpr uint32_t WM_RESUME_LOOP = WM_USER + 200;
 
 
 class TGameRulesHost;
-
-// A drawn-box rectangle that was never drawn (Left -1000).
-inline constexpr TRect NeverDrawnBox{-1000, -1000, -1000, -1000};
 
 class TQorGameEngine : public TQorMethodOwner, public IQorGraphic {
 public:

@@ -324,9 +324,9 @@ void TQorGameEngine::AppMessage(const TPlatformEvent& msg, bool& handled)
             break;
         Platform.RestoreSurfaces();
         IdleHookInstalled = true;
-        RedrawRects.assign({WholeScreenRect});
+        RedrawRects.assign({WholeScreen});
         DrawFrame();
-        UpdateRects.assign({WholeScreenRect});
+        UpdateRects.assign({WholeScreen});
         Audio.Start();
         handled = true;
         break;

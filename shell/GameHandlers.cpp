@@ -114,7 +114,7 @@ void TQorGameEngine::RedrawAll()
 
 void TQorGameEngine::RedrawLater()
 {
-    RedrawRects.push_back(WholeScreenRect);
+    RedrawRects.push_back(WholeScreen);
 }
 
 void TQorGameEngine::ReturnToTitle()

@@ -218,7 +218,7 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
         RefreshNumbersAfterLanguageChange();
     }
     InterfaceEngine->HideTopModal();
-    RedrawRects = {WholeScreenRect};
+    RedrawRects = {WholeScreen};
     DrawFrame();
-    RedrawRects = {WholeScreenRect};
+    RedrawRects = {WholeScreen};
 }

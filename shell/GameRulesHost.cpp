@@ -378,7 +378,7 @@ void TGameRulesHost::DeleteAllPartEffects()
 {
     E.PartEffects.clear();
     E.ScreenEffectsBox = NeverDrawnBox;
-    E.RedrawRects = {WholeScreenRect};
+    E.RedrawRects = {WholeScreen};
 }
 
 void TGameRulesHost::ClearSoundQueue() { E.SoundEffects.clear(); }

@@ -127,7 +127,7 @@ void TQorGameEngine::DeletePartEffect(int index)
     if (index < 0 || static_cast<size_t>(index) >= PartEffects.size())
         return;
     PartEffects.erase(PartEffects.begin() + index);
-    RedrawRects = {WholeScreenRect};
+    RedrawRects = {WholeScreen};
 }
 
 int TQorGameEngine::FindPartEffect(const std::string& name) const

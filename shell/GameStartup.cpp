@@ -235,7 +235,7 @@ void TQorGameEngine::RunGame()
         InterfaceEngine->ScreenWidth = 800;
         InterfaceEngine->ScreenHeight = 600;
         // No piece is held: the rules' own start value.
-        UpdateRects.push_back(WholeScreenRect);
+        UpdateRects.push_back(WholeScreen);
 
         // The grids, hints and labels that the window handlers use often are
         // looked up by the handlers' code.

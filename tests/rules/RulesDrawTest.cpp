@@ -447,7 +447,9 @@ TEST_F(TRulesDrawTest, ADropSectionPieceWithAnEffectIsDrawnAsTheEffect)
     host.Rects.clear();
     rules->DrawFishkaInOtboynic("MemoryBufer");
     EXPECT_THAT(Draws(), IsEmpty());
-    EXPECT_THAT(Texts(host.Rects), ElementsAre("600,400,799,600"));
+    // The drop section to the screen's last column, and where the effect
+    // was drawn last (its particles may rise above the section).
+    EXPECT_THAT(Texts(host.Rects), ElementsAre("600,400,800,600", "660,450,681,471"));
     EXPECT_TRUE(rules->Fishkas.empty());
 }
 

@@ -314,7 +314,7 @@ TEST_F(TRulesLevelStartTest, HintBubblesFollowThePoint)
         EXPECT_EQ(W("WGame_Hint1", "Top"), std::to_string(c.Top)) << at;
         EXPECT_EQ(W("WGame_Hint1", "Visible"), "true") << at;
         EXPECT_THAT(ShownHints(), IsEmpty()) << at;
-        EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 799, 599))) << at;
+        EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600))) << at;
     }
 
     // A hint the interface does not have changes nothing.

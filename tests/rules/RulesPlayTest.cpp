@@ -514,7 +514,7 @@ TEST_F(TRulesPlayTest, TheHammer)
     Click(110, 570);
     EXPECT_EQ(rules->Steck.size(), 1u);
     EXPECT_EQ(rules->Game.AttackCount, 1);
-    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 799, 599)));
+    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600)));
 
     // The last blow puts the hammer back.
     BeltPiece("13", 200);

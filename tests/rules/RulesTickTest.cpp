@@ -196,7 +196,7 @@ TEST_F(TRulesTickTest, AJammedBeltLosesTheLevelInNormalMode)
     EXPECT_EQ(host.TopWindowName(), "WGameOver");
     EXPECT_THAT(host.Calls, Contains("PlaySound LevelFailed.ogg"));
     EXPECT_THAT(host.Calls, Contains("ChangeMusic sorvane.mo3 0 1000 0 5000"));
-    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 799, 599)));
+    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600)));
 }
 
 TEST_F(TRulesTickTest, AFullBeltNeverLosesInNoLoseMode)
@@ -233,7 +233,7 @@ TEST_F(TRulesTickTest, TimedStatesEnd)
     EXPECT_THAT(host.Calls, Contains("DeleteEffect SteckFog"));
     EXPECT_THAT(host.Calls, Contains("RedrawBackground"));
     EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreCount", "Visible"), "true");
-    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 799, 599)));
+    EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600)));
     Frame(20);
     EXPECT_EQ(rules->Game.FullRedrawTime, -1);
     EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600)));

@@ -132,6 +132,14 @@ TEST_F(GameDrawingTest, ParticleEffectQueuesItsBoxWithThePreviousOne)
     ASSERT_EQ(E().RedrawRects.size(), 1u);
     EXPECT_EQ(E().RedrawRects[0], (TRect{108, 43, 214, 59})) << "the union with the previous box";
 
+    // An effect that draws nothing any more (its particles are gone) has its
+    // last place redrawn, and forgets it.
+    E().RedrawRects.clear();
+    auto empty = Running(TTestEffect::Of("gone").Xml(), 100);
+    E().DrawParticleEffect(*empty, "MemoryBufer", 200, 40, box, nullptr);
+    EXPECT_EQ(box, NeverDrawnBox);
+    EXPECT_EQ(E().RedrawRects, (TRects{TRect{208, 43, 214, 49}}));
+
     // Near the screen's edge the box stops at the screen.
     E().RedrawRects.clear();
     TRect edge = NeverDrawnBox;
@@ -243,9 +251,17 @@ TEST_F(GameDrawingTest, ScreenEffectsShareOneBoxAndFadeWithTheBoard)
     ASSERT_EQ(E().RedrawRects.size(), 1u);
     EXPECT_EQ(E().RedrawRects[0], (TRect{18, 18, 121, 204}));
 
-    E().PartEffects.clear();
+    // Nothing drawn any more (the effects wait for their restart): the place
+    // they took is redrawn once, then the box is forgotten.
+    for (TPartEffect& effect : E().PartEffects)
+        effect.Started = false;
+    E().RedrawRects.clear();
     E().DrawQorScreenEffects("MemoryBufer");
     EXPECT_EQ(E().ScreenEffectsBox, NeverDrawnBox);
+    EXPECT_EQ(E().RedrawRects, (TRects{TRect{18, 18, 121, 204}}));
+    E().RedrawRects.clear();
+    E().DrawQorScreenEffects("MemoryBufer");
+    EXPECT_TRUE(E().RedrawRects.empty());
 }
 
 TEST_F(GameDrawingTest, PictureOfScreenEffectReplacesTheSystemsOwn)

@@ -228,7 +228,7 @@ TEST_F(GameLanguageTest, LanguageWindowOkSwitchesToTheCheckedButton)
     EXPECT_EQ(Prop("WGame_LScoreCount", "Caption"), "77");
     EXPECT_EQ(Prop("WGame_LLevelCount", "Caption"), "5");
     EXPECT_EQ(ShownWindows(), std::vector<std::string>{"WTitle"});
-    EXPECT_EQ(E().RedrawRects, TRects{WholeScreenRect});
+    EXPECT_EQ(E().RedrawRects, TRects{WholeScreen});
     EXPECT_EQ(E().FrameCount, frames + 1);
 
     // Cancel in the options window takes the choice back.

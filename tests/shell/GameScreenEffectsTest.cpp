@@ -70,7 +70,7 @@ TEST_F(GameScreenEffectsTest, CreatedEffectCopiesThePrototypeAndStartsNow)
     EXPECT_EQ(a.Effect->StartTime, 1500u);
     EXPECT_EQ(a.Effect->GetSystem(0)->ParticleCount(), 1);
     EXPECT_EQ(E().PartEffects[1].Effect->StartTime, 1000u) << "-1 starts at the frame's tick";
-    EXPECT_EQ(E().PartEffects[1].Clip, WholeScreenRect);
+    EXPECT_EQ(E().PartEffects[1].Clip, WholeScreenClip);
 }
 
 TEST_F(GameScreenEffectsTest, FinishedEffectsGoKilledOnesGoRepeatingOnesWait)
@@ -86,7 +86,7 @@ TEST_F(GameScreenEffectsTest, FinishedEffectsGoKilledOnesGoRepeatingOnesWait)
     E().RedrawRects.clear();
     E().UpdateScreenEffects(1300);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Short", "Long", "Again"})) << "past its kill time";
-    EXPECT_EQ(E().RedrawRects, (TRects{WholeScreenRect}));
+    EXPECT_EQ(E().RedrawRects, (TRects{WholeScreen}));
     E().UpdateScreenEffects(1600);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Long", "Again"})) << "finished after 0.5 s";
     const TPartEffect& again = E().PartEffects[1];
@@ -140,7 +140,7 @@ TEST_F(GameScreenEffectsTest, DeletingByName)
     E().RedrawRects = {TRect{1, 1, 2, 2}};
     E().DeletePartEffect(0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(E().RedrawRects, (TRects{WholeScreenRect}));
+    EXPECT_EQ(E().RedrawRects, (TRects{WholeScreen}));
 }
 
 TEST_F(GameScreenEffectsTest, EffectFromFileChecksItsFontPictureAndFile)
@@ -250,7 +250,7 @@ TEST_F(GameCursorTest, HammerFliesBackToItsIconOnce)
     EXPECT_EQ(back.Path, "Set Linear; Set Timing 0.3; Path (320,240) (700,100); Ending Stop;");
     EXPECT_TRUE(back.Started);
     EXPECT_FALSE(back.Scrollable);
-    EXPECT_EQ(back.Clip, WholeScreenRect);
+    EXPECT_EQ(back.Clip, WholeScreenClip);
     EXPECT_EQ(E().Game().BackgroundRedrawTime, 2300);
     EXPECT_EQ(E().CursorOffset, (TPoint{15, 21}));
     EXPECT_EQ(E().Game().MagicPromptType, -1);

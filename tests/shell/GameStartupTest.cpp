@@ -87,7 +87,7 @@ TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
     EXPECT_EQ(E().EffectPrototypes.size(), 13u);
     EXPECT_NE(E().FindEffectPrototype("efSparkle"), nullptr);
     EXPECT_TRUE(fs::is_directory(dir / "saves"));
-    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreen}));
     // The title music and the sea shore.
     EXPECT_EQ(E().CurrentMusic, "sorvane.mo3");
     ASSERT_EQ(E().SoundEffects.size(), 1u);
@@ -232,14 +232,14 @@ TEST_F(GameStartup, ActivationResumesTheLoopWithAWholeScreenFrame)
     EXPECT_FALSE(E().IdleHookInstalled);
     Dispatch();
     EXPECT_TRUE(E().IdleHookInstalled);
-    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreen}));
 
     platform.AdvanceTicks(16);
     Frame();
     EXPECT_EQ(E().FrameTime, platform.GetTickCount());
     EXPECT_EQ(E().PrevFrameTime, E().FrameTime);
     ASSERT_FALSE(platform.PresentedLists().empty());
-    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreen);
     EXPECT_TRUE(E().UpdateRects.empty());
     EXPECT_TRUE(E().RedrawRects.empty());
 }
@@ -282,7 +282,7 @@ TEST_F(GameStartup, LostScreenIsRestoredOnActivation)
     Dispatch();
     Frame();
     ASSERT_FALSE(platform.PresentedLists().empty());
-    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreen);
 }
 
 TEST_F(GameStartup, FrameRateIsSampledOnceASecond)
@@ -346,10 +346,10 @@ TEST_F(GameStartup, FrozenGamePresentsOnlyWhatWasQueuedBefore)
 {
     StartGame();
     E().Game().ScreenState = ssFrozen;
-    E().UpdateRects = {WholeScreenRect};
+    E().UpdateRects = {WholeScreen};
     E().RedrawRects = {TRect{10, 10, 20, 20}};
     E().DrawFrame();
-    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreenRect}));
+    EXPECT_EQ(E().UpdateRects, (TRects{WholeScreen}));
 
     E().UpdateRects.clear();
     E().Game().BoardRedrawPending = true;
@@ -380,9 +380,9 @@ TEST_F(GameStartup, SwitchingModesRebuildsTheDisplayAndEveryPicture)
     EXPECT_EQ(platform.BackBuffer(), nullptr);
     EXPECT_NE(E().SurfEngine.Find("BigButton.png"), nullptr);
     // A frame still presents through the window.
-    E().UpdateRects = {WholeScreenRect};
+    E().UpdateRects = {WholeScreen};
     Frame();
-    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreenRect);
+    EXPECT_EQ(platform.PresentedLists().back().front(), WholeScreen);
 }
 
 TEST_F(GameStartup, SwitchToARefusedDepthEndsInSixteenBitsWithTheColourBoxUnchecked)
