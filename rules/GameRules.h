@@ -152,6 +152,12 @@ public:
     bool DemoPlaying = false;
     std::vector<std::string> DemoLines;
     int32_t DemoStartTime = 0;               // tick at which recording began
+    // What the level held when the recording began and the recorded events
+    // do not rebuild (the combinations sought, the weapons), written as the
+    // demo's second line; and the rewards the recorded bonus pieces gave,
+    // which playback gives again in their order.
+    std::string DemoStartState;
+    std::vector<int> DemoBonusRewards;
 
     // Reads "hp_" + helper + ".xml" from the archive into HelperFile. A missing
     // or unreadable file is logged and keeps the previous one (false).
@@ -339,6 +345,9 @@ public:
     int64_t DemoElapsed() const;
     // Plays every line of the demo that is due at the frame's tick.
     void PlayGameDemo();
+    // Sets what a LevelState line recorded: the combinations' order and the
+    // one sought, the hammer's and the wand's counts.
+    void ApplyDemoLevelState(const std::string& line);
     // Moves the belt by the recorded SteckIncrement.
     void ReplayMoveSteck();
     // Ends playback and returns to the title screen.

@@ -120,11 +120,20 @@ void TQorGameRules::MakeBonusEffect(int p)
 
 void TQorGameRules::GiveBonus(int p)
 {
-    if (DemoRecording)
-        RecordDemoEvent("<GiveBonus fn=\"" + std::to_string(p) + "\">");
     Game.BonusWeights = {70, Game.AttackCount < Game.MaxAttack ? 70 : 0, Game.MagicCount < Game.MaxMagic ? 70 : 0};
-    const int reward = WeightedRandom(Game.BonusWeights);
+    int reward = -1;
+    // A demo gives the rewards its recording gave, in their order.
+    if (DemoPlaying && !DemoBonusRewards.empty()) {
+        reward = DemoBonusRewards.front();
+        DemoBonusRewards.erase(DemoBonusRewards.begin());
+        if (reward < 0 || reward >= static_cast<int>(Game.BonusWeights.size()) || Game.BonusWeights[reward] == 0)
+            reward = -1;
+    }
+    if (reward < 0)
+        reward = WeightedRandom(Game.BonusWeights);
     Game.BonusWeights.clear();
+    if (DemoRecording)
+        RecordDemoEvent("<GiveBonus fn=\"" + std::to_string(p) + "\" reward=\"" + std::to_string(reward) + "\">");
     if (reward == 0) {
         const TComplexFishkaType* type = TypeOf(p);
         const int32_t value = (type ? type->CellCount : 1) * 50;

@@ -100,6 +100,11 @@ void TQorGameRules::StartDemoRecording()
     // Lines of a recording that could not be saved are not carried into the
     // next one.
     DemoLines.assign(1, std::to_string(Game.CurLevel));
+    std::string order;
+    for (const int32_t k : Level.FishCombinationInd)
+        order += (order.empty() ? "" : ",") + std::to_string(k);
+    DemoStartState = "<LevelState" + Quoted("combinations", order) + Quoted("current", Level.CurrentCombination) +
+                     Quoted("attack", Game.AttackCount) + Quoted("magic", Game.MagicCount) + "/>";
     DemoStartTime = static_cast<int32_t>(m_host.FrameTime());
     DemoRecording = true;
 }
@@ -110,8 +115,11 @@ bool TQorGameRules::StopDemoRecording()
     if (DemoLines.size() > 1) {
         const std::string path = JoinPath(m_host.GameFolder(), DemoFileName);
         std::string text;
-        for (const std::string& line : DemoLines)
-            text += line + "\r\n";
+        for (size_t i = 0; i < DemoLines.size(); ++i) {
+            text += DemoLines[i] + "\r\n";
+            if (i == 0 && !DemoStartState.empty())
+                text += DemoStartState + "\r\n";
+        }
         try {
             WriteFileAtomic(path, text);
         } catch (const std::exception& e) {
@@ -137,6 +145,10 @@ int32_t TQorGameRules::LoadGameDemo()
     if (lines.empty())
         throw QorException("The demo " + path + " is empty!");
     const int32_t level = TextToInt(lines.front());
+    DemoBonusRewards.clear();
+    for (const std::string& line : lines)
+        if (Contains(line, "<GiveBonus ") && !GetQuotedValue(line, "reward").empty())
+            DemoBonusRewards.push_back(DemoValue(line, "reward"));
     DemoLines = std::move(lines);
     DemoPlaying = true;
     DemoLine = 1;
@@ -193,6 +205,8 @@ void TQorGameRules::PlayGameDemo()
                 Fishkas[p].y = SteckBaseLine - SteckPictureSize(p).Y;
                 Steck.push_back(p);
             }
+        } else if (Contains(line, "<LevelState ")) {
+            ApplyDemoLevelState(line);
         } else if (Contains(line, "<MoveSteck ")) {
             Level.SteckIncrement = std::clamp(DemoValue(line, "incr"), 0, MaxSteckIncrement);
             ReplayMoveSteck();
@@ -208,6 +222,35 @@ void TQorGameRules::PlayGameDemo()
         ++DemoLine;
         DemoNextTime = DemoValue(DemoLines[DemoLine], "time");
     }
+}
+
+void TQorGameRules::ApplyDemoLevelState(const std::string& line)
+{
+    // The order is taken only when it names every combination the game has.
+    TIntegers order;
+    const std::string text = GetQuotedValue(line, "combinations");
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        order.push_back(TextToInt(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    TIntegers sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    bool complete = sorted.size() == Game.FishCombinations.size();
+    for (size_t i = 0; complete && i < sorted.size(); ++i)
+        complete = sorted[i] == static_cast<int32_t>(i);
+    const int32_t current = DemoValue(line, "current");
+    if (complete && current >= 0 && (order.empty() || current < static_cast<int32_t>(order.size()))) {
+        Level.FishCombinationInd = order;
+        Level.CurrentCombination = current;
+    } else {
+        WriteLog("The demo's level state names no combinations of this game: " + line);
+    }
+    Game.AttackCount = std::clamp(DemoValue(line, "attack"), 0, Game.MaxAttack);
+    Game.MagicCount = std::clamp(DemoValue(line, "magic"), 0, Game.MaxMagic);
+    ShowAttackCount();
+    ShowMagicCount();
+    m_host.RedrawBackground();
 }
 
 void TQorGameRules::ReplayMoveSteck()

@@ -290,6 +290,12 @@ void TQorGameEngine::WTitle_BDemo_MouseUp()
     }
     rules->LoadHelperFile(1);
     rules->ApplyHelperSkills(1);
+    // The demo's score starts at nothing, as the recording's level did, not
+    // at the score of the game played before.
+    game.TotalScore = 0;
+    game.PrevScore = 0;
+    rules->Level.LevelScore = 0;
+    rules->Level.LevelPrevScore = 0;
 
     rules->StartLevel(level);
     rules->Level.FishkaInOtb = -1;

@@ -129,8 +129,9 @@ TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
     EXPECT_EQ(h.TopWindow(), "WTitle");
     EXPECT_EQ(played.Board, recorded.Board);
     EXPECT_EQ(played.Belt, recorded.Belt);
-    // The score is not compared: a combination's bonus depends on the order
-    // of the combinations, which the demo file does not carry.
+    // The demo carries the combinations sought and the weapons at its start
+    // and the bonus pieces' rewards, so the score comes out the same.
+    EXPECT_EQ(played.LevelScore, recorded.LevelScore);
     std::printf("[playthrough] demo level score: recorded %d, played back %d\n", recorded.LevelScore,
                 played.LevelScore);
 }

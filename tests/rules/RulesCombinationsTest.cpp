@@ -102,7 +102,7 @@ TEST_F(TRulesCombinationsTest, BonusRewards)
     EXPECT_TRUE(host.Effects[0].IsText);
     EXPECT_EQ(host.Effects[0].Color, 0x64FFFF);
     EXPECT_EQ(host.Effects[0].X, 300);
-    EXPECT_THAT(rules->DemoLines, Contains("<GiveBonus fn=\"" + std::to_string(p) + "\">"));
+    EXPECT_THAT(rules->DemoLines, Contains("<GiveBonus fn=\"" + std::to_string(p) + "\" reward=\"0\">"));
 
     // With room for both weapons every reward comes up.
     rules->Game.AttackCount = 0;

@@ -112,7 +112,8 @@ TEST_F(TRulesDemoTest, StoppingSavesARecordingWithEvents)
     host.Now = 10040;
     rules->RecordDemoEvent("<MouseMove>");
     EXPECT_TRUE(rules->StopDemoRecording());
-    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
+    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<LevelState combinations=\"\" current=\"0\" attack=\"10\" magic=\"10\"/>\r\n"
+                                        "<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
     EXPECT_TRUE(rules->DemoLines.empty());
     EXPECT_FALSE(rules->DemoRecording);
 
@@ -122,7 +123,8 @@ TEST_F(TRulesDemoTest, StoppingSavesARecordingWithEvents)
     fs::create_directory(DemoPath() + ".tmp");
     EXPECT_FALSE(rules->StopDemoRecording());
     EXPECT_THAT(host.Log.back(), HasSubstr("Could not save the demo to"));
-    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
+    EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<LevelState combinations=\"\" current=\"0\" attack=\"10\" magic=\"10\"/>\r\n"
+                                        "<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
     EXPECT_FALSE(rules->DemoRecording);
     // The next recording starts afresh.
     rules->StartDemoRecording();
@@ -187,6 +189,52 @@ TEST_F(TRulesDemoTest, PlaybackRebuildsTheRecordedBelt)
     // A replay writes no lines of its own.
     EXPECT_TRUE(replay.DemoLines.size() > 1);
     EXPECT_FALSE(replay.DemoRecording);
+}
+
+TEST_F(TRulesDemoTest, PlaybackStartsFromTheRecordedLevelStateAndGivesTheRecordedRewards)
+{
+    // What the recording began with: the order of the combinations and the
+    // one sought, the weapons' counts.
+    rules->Game.FishCombinations.resize(3);
+    rules->Level.FishCombinationInd = {2, 0, 1};
+    rules->Level.CurrentCombination = 1;
+    rules->Game.AttackCount = 3;
+    rules->Game.MagicCount = 4;
+    const int p = NewPiece("1", Frag(0, 0), fsBoard);
+    rules->StartDemoRecording();
+    host.Now += 40;
+    rules->RecordDemoEvent("<MouseMove>");
+    rules->GiveBonus(p);
+    ASSERT_TRUE(rules->StopDemoRecording());
+    const std::string text = ReadFileText(DemoPath());
+    ASSERT_THAT(text, HasSubstr("<LevelState combinations=\"2,0,1\" current=\"1\" attack=\"3\" magic=\"4\"/>"));
+    const size_t at = text.find("reward=\"") + 8;
+    const int reward = text[at] - '0';
+
+    // Playback in a game that stands elsewhere.
+    rules->Level.FishCombinationInd = {0, 1, 2};
+    rules->Level.CurrentCombination = 0;
+    rules->Game.AttackCount = rules->Game.MagicCount = 0;
+    rules->Game.TotalScore = 0;
+    rules->LoadGameDemo();
+    rules->StartDemoClock();
+    rules->PlayGameDemo();
+    EXPECT_EQ(rules->Level.FishCombinationInd, (TIntegers{2, 0, 1}));
+    EXPECT_EQ(rules->Level.CurrentCombination, 1);
+    EXPECT_EQ(rules->Game.AttackCount, 3);
+    EXPECT_EQ(rules->Game.MagicCount, 4);
+    // The bonus piece's reward is the recorded one, whatever the generator draws.
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        rules->LoadGameDemo();
+        SetRandSeed(seed);
+        rules->Game.AttackCount = 3;
+        rules->Game.MagicCount = 4;
+        rules->Game.TotalScore = 0;
+        rules->GiveBonus(p);
+        const int given = rules->Game.TotalScore != 0 ? 0 : rules->Game.AttackCount == 4 ? 1 : 2;
+        EXPECT_EQ(given, reward) << seed;
+    }
+    rules->DemoPlaying = false;
 }
 
 TEST_F(TRulesDemoTest, ALineIsPlayedInTheFirstFrameAtOrAfterItsTime)
