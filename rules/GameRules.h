@@ -123,6 +123,8 @@ public:
     void TakeFishka(int p);
     void RemoveFishkaFrags(int p);
     void DeleteFishka(int i);
+    // Queues the screen area of piece p's picture for redrawing.
+    void AddPieceRect(int p);
     // Queues where the piece's effect was drawn last: the effect ends, or the
     // piece leaves the belt or the drop section, and its place is redrawn.
     void QueueEffectBox(TFishka& piece);
@@ -491,8 +493,6 @@ private:
     // Size of the picture belt piece p shows; a missing picture is logged
     // (once per name) and measures 0 x 0.
     TPoint SteckPictureSize(int p);
-    // Queues the screen area of piece p's picture for redrawing.
-    void AddPieceRect(int p);
     // ----- drawing of the game field -------------------------------------
     // The first stamp of the combination now sought; nullptr none.
     const TOneStamp* SoughtStamp() const;

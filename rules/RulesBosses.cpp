@@ -251,10 +251,15 @@ private:
             smoulder.StartTime = now;
             smoulder.LifeTime = 26000;
             piece.SmoulderEffect = host.MakePieceEffect(smoulder);
+            r.AddPieceRect(p);
         }
         if (piece.Hiden) {
+            // The quest picture goes for the piece's own, which may be
+            // smaller: the place of both is redrawn.
+            r.AddPieceRect(p);
             piece.Hiden = false;
             piece.y = 584 - PictureSize(p).Y;
+            r.AddPieceRect(p);
         }
         if (piece.BonusFishka) {
             piece.BonusFishka = false;

@@ -116,6 +116,8 @@ void TQorGameRules::MakeBonusEffect(int p)
     request.Systems = {"SFire", "SPic"};
     request.Picture = type->Image;
     Fishkas[p].BonusEffect = m_host.MakePieceEffect(request);
+    // The effect is drawn in place of the picture, over another area.
+    AddPieceRect(p);
 }
 
 void TQorGameRules::GiveBonus(int p)

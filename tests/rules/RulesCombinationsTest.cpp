@@ -139,8 +139,15 @@ TEST_F(TRulesCombinationsTest, AllBonusesSkipBurntBurningAndBonusPieces)
     rules->Fishkas[burning].SmoulderEffect = host.MakePieceEffect({});
     rules->Steck.push_back(99);  // not a piece: skipped
     host.PieceEffects.clear();
+    host.Rects.clear();
 
     rules->GiveAllBonuses();
+    // The piece is drawn as its effect from now on: the place its picture
+    // took is redrawn.
+    const TFishka& made = rules->Fishkas[plain];
+    int32_t w = 0, h = 0;
+    host.GetPictureSize(rules->Board.CompFishkaTypes[Type("13")].Image, w, h);
+    EXPECT_THAT(host.Rects, Contains(Rect(made.x, made.y, made.x + w, made.y + h)));
     EXPECT_TRUE(rules->Fishkas[plain].BonusFishka);
     EXPECT_TRUE(rules->Fishkas[plain].BonusEffect);
     EXPECT_FALSE(rules->Fishkas[burnt].BonusFishka);
