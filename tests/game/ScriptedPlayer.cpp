@@ -1,5 +1,6 @@
 #include "ScriptedPlayer.h"
 
+#include "foundation/Random.h"
 #include "interface/QorForm.h"
 #include "interface/QorInterfaceEngine.h"
 #include "rules/GameRules.h"
@@ -18,9 +19,16 @@ constexpr int32_t ViewTop = 10;                   // board rows shown on the scr
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
 
-bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
+// The game seeds its random numbers from the real clock; a play-through
+// seeds them when a level starts, so that a run can be repeated (another
+// seed by QOR_PLAY_SEED=n).
+void SeedLevel()
+{
+    const char* seed = std::getenv("QOR_PLAY_SEED");
+    SetRandSeed(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1u);
+}
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
 
 // QOR_PLAY_TRACE=1 prints the player's decisions.
 void Trace(const char* format, ...)
@@ -44,6 +52,7 @@ void TScriptedPlayer::NewGame(int helper)
     static const char* const helpers[] = {"", "WStartGame_RBKnight", "WStartGame_RBEnchantress", "WStartGame_RBGoblin"};
     H.Press("WTitle_BNewGame");
     H.Press(helpers[helper]);
+    SeedLevel();
     H.Press("WStartGame_BPlay");
 }
 
@@ -84,6 +93,7 @@ void TScriptedPlayer::ChooseSkillAndPlay()
         H.Frame();
     }
     H.Frame();
+    SeedLevel();
     H.Press("WBetweenLevel_BPlayGame");
 }
 
@@ -177,6 +187,25 @@ std::string TScriptedPlayer::BoardToken()
            std::to_string(r.Level.FishkaInOtb);
 }
 
+bool TScriptedPlayer::IsExempt(int f)
+{
+    const TIntegers& exempt = H.R().Level.ExemptFrags;
+    return std::find(exempt.begin(), exempt.end(), f) != exempt.end();
+}
+
+bool TScriptedPlayer::HasGoals()
+{
+    // Open ends that a link apart or a bonus point points at: the main link
+    // must grow to them.
+    TQorGameRules& r = H.R();
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
+                (LinkOf(c.Neighbour) != 1 || IsExempt(c.Neighbour)))
+                return true;
+    return false;
+}
+
 int TScriptedPlayer::LinkOf(int f)
 {
     TQorGameRules& r = H.R();
@@ -200,7 +229,8 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
             continue;
         bool other = false;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
-            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != link && LinkOf(c.Neighbour) != 0)
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
+                (LinkOf(c.Neighbour) != link || IsExempt(c.Neighbour)))
                 other = true;
         if (other && dist[end.Frag] != 0) {
             dist[end.Frag] = 0;
@@ -269,8 +299,12 @@ int32_t TScriptedPlayer::Score(int piece)
         int nearest = INT32_MAX;
         for (int g : newEnds)
             nearest = std::min(nearest, dist[static_cast<size_t>(g)]);
+        // Toward the other link's open ends, the nearer the better; growth
+        // into a pocket from which no free path leads there is a dead end.
         if (nearest != INT32_MAX)
-            score += 12 - 3 * std::min(nearest, 8);
+            score += 20 - 4 * std::min(nearest, 8);
+        else if (opens > 0)
+            score -= 25;
     }
     return score;
 }
@@ -354,23 +388,21 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
          t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
         ++rotations;
     m_distances.clear();
-    m_manyLinks = false;
-    for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
-        if (r.Level.FishNum[i] != 0 && r.Level.Links[i] != 1 &&
-            std::find(r.Level.ExemptFrags.begin(), r.Level.ExemptFrags.end(), r.Level.FragsBusy[i]) ==
-                r.Level.ExemptFrags.end())
-            m_manyLinks = true;
+    m_manyLinks = HasGoals();
     std::vector<TCandidate> candidates = Candidates(piece);
     const bool crowded = r.Steck.size() >= 5;
     Trace("frame %lld: piece %d type %s at belt %d: %zu candidates, best %d; %zu open ends, belt %zu, step %d",
           static_cast<long long>(H.FrameNumber()), piece, r.TypeOf(piece)->Name.c_str(), beltPosition,
           candidates.size(), candidates.empty() ? 0 : candidates[0].Score, r.Level.OpenEnds.size(), r.Steck.size(),
           r.Game.TutorialStep);
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        Trace("  open end frag %d border %d at y %d, link %s", end.Frag, end.Border, FragScreen(end.Frag).Y,
+              r.HoldsGhost(end.Frag) ? "ghost" : "");
     int current = 0;
     for (const TCandidate& c : candidates) {
-        // Pieces that open more than they close wait for a better place,
-        // unless the belt fills or links apart must grow toward each other.
-        if (c.Score < 0 && !crowded && !m_manyLinks)
+        // Pieces that open more than they close, or that lead away from a
+        // link apart, wait for a better place unless the belt fills.
+        if (c.Score < 0 && !crowded)
             break;
         Rotate((c.Rotation - current + rotations) % rotations);
         current = c.Rotation;
@@ -412,16 +444,84 @@ void TScriptedPlayer::GetRidOfHeld()
     }
 }
 
-bool TScriptedPlayer::UseWand()
+std::map<int, std::set<int>> TScriptedPlayer::LinksPointingInto()
 {
+    TQorGameRules& r = H.R();
+    std::map<int, std::set<int>> into;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0)
+                into[end.Frag].insert(LinkOf(c.Neighbour));
+    }
+    return into;
+}
+
+bool TScriptedPlayer::UseWand(bool freely)
+{
+    // The wand makes the one piece that closes every open end pointing into
+    // a frag: first where it joins two links, then (freely) where it closes
+    // ends no belt piece is needed for, the farthest first. An end that is
+    // the last one of its link is left, since closing it would seal the link.
     TQorGameRules& r = H.R();
     TGame& game = r.Game;
     if (game.MagicCount < 1)
         return false;
-    const std::vector<int> ends = VisibleOpenEnds();
-    for (int f : ends) {
+    const std::map<int, std::set<int>> into = LinksPointingInto();
+    std::map<int, int> endsOfLink;
+    for (const auto& [frag, links] : into)
+        for (int l : links)
+            ++endsOfLink[l];
+    const bool manyLinks = endsOfLink.size() > 1;
+    m_distances.clear();
+    const bool goals = HasGoals();
+    int nearestGoal = INT32_MAX;
+    if (goals) {
+        const std::vector<int>& dist = DistanceFromOtherLinks(1);
+        for (const auto& [frag, links] : into)
+            if (links.count(1))
+                nearestGoal = std::min(nearestGoal, dist[static_cast<size_t>(frag)]);
+        if (nearestGoal == INT32_MAX)
+            nearestGoal = INT32_MAX - 4;
+    }
+    struct TPick {
+        int Frag;
+        int Score;
+    };
+    std::vector<TPick> picks;
+    for (int f : VisibleOpenEnds()) {
         if (r.IsBusy(f) && !r.HoldsGhost(f))
             continue;
+        if (m_wandRefused.count(f))
+            continue;
+        const auto found = into.find(f);
+        if (found == into.end())
+            continue;
+        const std::set<int>& links = found->second;
+        if (links.size() >= 2) {
+            picks.push_back({f, 100});
+            continue;
+        }
+        if (!freely)
+            continue;
+        const int l = *links.begin();
+        if (manyLinks && endsOfLink[l] <= (l == 1 ? 2 : 1))
+            continue;
+        if (goals && l == 1 && !IsExempt(f)) {
+            // A main end on the way to a goal stays open.
+            const std::vector<int>& dist = DistanceFromOtherLinks(1);
+            if (dist[static_cast<size_t>(f)] <= nearestGoal + 3)
+                continue;
+        }
+        picks.push_back({f, r.HoldsGhost(f) ? 5 : 10});
+    }
+    std::stable_sort(picks.begin(), picks.end(), [](const TPick& a, const TPick& b) { return a.Score > b.Score; });
+    if (picks.size() > 3)
+        picks.resize(3);
+    bool used = false;
+    for (const TPick& pick : picks) {
+        const int f = pick.Frag;
         if (game.CursorTool != ctMagicWand) {
             PressIcon(game.MagicIconRect);
             if (game.CursorTool != ctMagicWand)
@@ -442,20 +542,26 @@ bool TScriptedPlayer::UseWand()
         if (!Inside(PutArea, x, y))
             continue;
         H.MoveMouse(x, y);
-        if (game.MagicPromptFrag != f || game.MagicPromptType == -1)
+        if (game.MagicPromptFrag != f || game.MagicPromptType == -1) {
+            m_wandRefused.insert(f);
             continue;
+        }
+        const int32_t before = game.MagicCount;
         const size_t busyBefore = r.Level.FragsBusy.size();
         H.Click(x, y);
-        if (r.Level.FragsBusy.size() != busyBefore || r.IsBusy(f)) {
+        if (game.MagicCount < before || r.Level.LevComplete ||
+            (r.Level.FragsBusy.size() != busyBefore && r.IsBusy(f) && !r.HoldsGhost(f))) {
             ++WandUses;
-            if (game.CursorTool == ctMagicWand)
-                PressIcon(game.MagicIconRect);
-            return true;
+            Trace("frame %lld: the wand closes frag %d (score %d)", static_cast<long long>(H.FrameNumber()), f,
+                  pick.Score);
+            used = true;
+            break;
         }
+        m_wandRefused.insert(f);
     }
-    if (game.CursorTool == ctMagicWand)
+    if (game.CursorTool == ctMagicWand && !r.Level.LevComplete)
         PressIcon(game.MagicIconRect);
-    return false;
+    return used;
 }
 
 void TScriptedPlayer::PressIcon(const TRect& icon)
@@ -530,13 +636,20 @@ void TScriptedPlayer::Act()
         --m_waitFrames;
         return;
     }
-    // A belt near jamming loses its first piece that no place took.
-    if (r.Steck.size() >= 11 && UseHammer())
-        return;
     const std::string token = BoardToken();
     if (token != m_uselessToken) {
         m_useless.clear();
+        m_wandRefused.clear();
         m_uselessToken = token;
+    }
+    // A belt near jamming (seven pieces jam it) loses its first piece that
+    // no place took.
+    if (r.Steck.size() >= 6 && UseHammer())
+        return;
+    // The wand where it joins two links, at once.
+    if (UseWand(false)) {
+        m_stuckFrames = 0;
+        return;
     }
     for (size_t pos = 0; pos < r.Steck.size(); ++pos) {
         const int piece = r.Steck[pos];
@@ -551,20 +664,21 @@ void TScriptedPlayer::Act()
         m_uselessToken = BoardToken();
         return; // one try a frame
     }
-    // No belt piece fits: with pieces on the belt the wand closes an open
-    // end; a short belt gets a new piece from the belt's button; a long one
-    // loses a piece to the hammer before it jams.
+    // No belt piece fits: the wand closes open ends (a full wand loses
+    // nothing by it, its recharge starts only below full); a short belt gets
+    // a new piece from the belt's button; a long one loses a piece to the
+    // hammer before it jams.
     ++m_stuckFrames;
-    if (r.Steck.size() >= 8 && UseHammer())
+    if ((r.Game.MagicCount >= r.Game.MaxMagic || r.Steck.size() >= 5 || m_stuckFrames > 10) && UseWand(true)) {
+        m_stuckFrames = 0;
+        return;
+    }
+    if (r.Steck.size() >= 5 && UseHammer())
         return;
     if (r.Steck.size() < 3 && H.WidgetShown("WGame_BGenerateFish")) {
         H.ClickWidget("WGame_BGenerateFish");
         Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
         m_waitFrames = 10;
-        return;
-    }
-    if (m_stuckFrames > 10 && UseWand()) {
-        m_stuckFrames = 0;
         return;
     }
     m_waitFrames = 5;

@@ -64,12 +64,18 @@ private:
     int32_t Score(int piece);
     // The link of a busy frag; 0 for a free or ghost frag.
     int LinkOf(int f);
+    bool IsExempt(int f);
+    // Whether open ends of links apart or bonus points wait for the main link.
+    bool HasGoals();
     const std::vector<int>& DistanceFromOtherLinks(int link);
     std::map<int, std::vector<int>> m_distances;
     bool m_manyLinks = false;
     bool TryPiece(int beltPosition);
     void GetRidOfHeld();
-    bool UseWand();
+    // The links whose pieces point a connector into each open-end frag.
+    std::map<int, std::set<int>> LinksPointingInto();
+    // With freely false, only where the wand joins two links.
+    bool UseWand(bool freely);
     bool UseHammer();
     // Picks up or puts back a tool by its icon.
     void PressIcon(const TRect& icon);
@@ -81,5 +87,6 @@ private:
     int m_waitFrames = 0;
     std::string m_uselessToken;
     std::set<int> m_useless;   // belt pieces tried on this board state
+    std::set<int> m_wandRefused; // frags the wand did nothing on, on this board state
     int m_stuckFrames = 0;
 };
