@@ -404,6 +404,10 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
         // link apart, wait for a better place unless the belt fills.
         if (c.Score < 0 && !crowded)
             break;
+        // A piece that seals the main link's ends while it must still grow
+        // to a link apart or a bonus point waits even on a full belt.
+        if (m_manyLinks && c.Score < -25)
+            break;
         Rotate((c.Rotation - current + rotations) % rotations);
         current = c.Rotation;
         H.Click(c.MouseX, c.MouseY);
@@ -474,17 +478,7 @@ bool TScriptedPlayer::UseWand(bool freely)
         for (int l : links)
             ++endsOfLink[l];
     const bool manyLinks = endsOfLink.size() > 1;
-    m_distances.clear();
     const bool goals = HasGoals();
-    int nearestGoal = INT32_MAX;
-    if (goals) {
-        const std::vector<int>& dist = DistanceFromOtherLinks(1);
-        for (const auto& [frag, links] : into)
-            if (links.count(1))
-                nearestGoal = std::min(nearestGoal, dist[static_cast<size_t>(frag)]);
-        if (nearestGoal == INT32_MAX)
-            nearestGoal = INT32_MAX - 4;
-    }
     struct TPick {
         int Frag;
         int Score;
@@ -508,12 +502,10 @@ bool TScriptedPlayer::UseWand(bool freely)
         const int l = *links.begin();
         if (manyLinks && endsOfLink[l] <= (l == 1 ? 2 : 1))
             continue;
-        if (goals && l == 1 && !IsExempt(f)) {
-            // A main end on the way to a goal stays open.
-            const std::vector<int>& dist = DistanceFromOtherLinks(1);
-            if (dist[static_cast<size_t>(f)] <= nearestGoal + 3)
-                continue;
-        }
+        // While links apart or bonus points wait, the main link keeps its
+        // open ends to grow to them.
+        if (goals && l == 1)
+            continue;
         picks.push_back({f, r.HoldsGhost(f) ? 5 : 10});
     }
     std::stable_sort(picks.begin(), picks.end(), [](const TPick& a, const TPick& b) { return a.Score > b.Score; });
