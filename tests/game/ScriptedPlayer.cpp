@@ -478,6 +478,7 @@ bool TScriptedPlayer::UseWand(bool freely)
         for (int l : links)
             ++endsOfLink[l];
     const bool manyLinks = endsOfLink.size() > 1;
+    m_distances.clear();
     const bool goals = HasGoals();
     struct TPick {
         int Frag;
@@ -504,7 +505,9 @@ bool TScriptedPlayer::UseWand(bool freely)
             continue;
         // While links apart or bonus points wait, the main link keeps its
         // open ends to grow to them.
-        if (goals && l == 1)
+        // While links apart or bonus points wait, only an end from which
+        // no free path leads to them is closed: the others may be the way.
+        if (goals && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
             continue;
         picks.push_back({f, r.HoldsGhost(f) ? 5 : 10});
     }
@@ -667,7 +670,7 @@ void TScriptedPlayer::Act()
     }
     if (r.Steck.size() >= 5 && UseHammer())
         return;
-    if (r.Steck.size() < 3 && H.WidgetShown("WGame_BGenerateFish")) {
+    if (r.Steck.size() < 5 && H.WidgetShown("WGame_BGenerateFish")) {
         H.ClickWidget("WGame_BGenerateFish");
         Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
         m_waitFrames = 10;
