@@ -462,7 +462,7 @@ std::map<int, std::set<int>> TScriptedPlayer::LinksPointingInto()
     return into;
 }
 
-bool TScriptedPlayer::UseWand(bool freely)
+bool TScriptedPlayer::UseWand(int mode)
 {
     // The wand makes the one piece that closes every open end pointing into
     // a frag: first where it joins two links, then (freely) where it closes
@@ -498,8 +498,14 @@ bool TScriptedPlayer::UseWand(bool freely)
             picks.push_back({f, 100});
             continue;
         }
-        if (!freely)
+        if (mode == 0)
             continue;
+        // A ghost takes only its own type, which its neighbours may not
+        // allow: the wand makes it real.
+        if (r.HoldsGhost(f)) {
+            picks.push_back({f, 20});
+            continue;
+        }
         const int l = *links.begin();
         if (manyLinks && endsOfLink[l] <= (l == 1 ? 2 : 1))
             continue;
@@ -507,9 +513,9 @@ bool TScriptedPlayer::UseWand(bool freely)
         // open ends to grow to them.
         // While links apart or bonus points wait, only an end from which
         // no free path leads to them is closed: the others may be the way.
-        if (goals && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
+        if (goals && mode == 1 && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
             continue;
-        picks.push_back({f, r.HoldsGhost(f) ? 5 : 10});
+        picks.push_back({f, 10});
     }
     std::stable_sort(picks.begin(), picks.end(), [](const TPick& a, const TPick& b) { return a.Score > b.Score; });
     if (picks.size() > 3)
@@ -611,6 +617,72 @@ bool TScriptedPlayer::UseHammer()
     return broken;
 }
 
+bool TScriptedPlayer::UseHammerOnBoard()
+{
+    // A main-link end in a pocket that no piece fits: the hammer takes the
+    // piece that leads into it (a plain one, so the link stays whole) and
+    // opens its place again.
+    TQorGameRules& r = H.R();
+    TGame& game = r.Game;
+    if (game.AttackCount < 1)
+        return false;
+    int target = -1;
+    for (int g : VisibleOpenEnds()) {
+        if (r.IsBusy(g))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(g)) {
+            const int f = c.Neighbour;
+            const int busy = r.BusyIndex(f);
+            if (busy < 0 || r.HoldsGhost(f) || IsExempt(f) || m_hammered.count(f) || LinkOf(f) != 1)
+                continue;
+            const int p = r.Level.FishArrInd[static_cast<size_t>(busy)];
+            if (p < 0 || !r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(busy)], c.ItsBorder))
+                continue;
+            const TFishka& piece = r.Fishkas[static_cast<size_t>(p)];
+            const TComplexFishkaType* type = r.TypeOf(p);
+            if (!type || type->CellCount != 1 || piece.Unhammer || piece.LevelStartLink == 1 ||
+                piece.FishState != fsBoard || type->Name.size() > 2)
+                continue;
+            target = f;
+            break;
+        }
+        if (target >= 0)
+            break;
+    }
+    if (target < 0)
+        return false;
+    m_hammered.insert(target);
+    const TPoints polygon = r.Board.FragPolygon(target);
+    if (polygon.empty())
+        return false;
+    TPoint centre{0, 0};
+    for (const TPoint& p : polygon) {
+        centre.X += p.X;
+        centre.Y += p.Y;
+    }
+    centre.X /= static_cast<int32_t>(polygon.size());
+    centre.Y /= static_cast<int32_t>(polygon.size());
+    const int32_t x = centre.X - 5;
+    const int32_t y = centre.Y + 5 - r.Level.CurrentY + r.BoardTop;
+    if (!Inside(PutArea, x, y))
+        return false;
+    if (game.CursorTool != ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (game.CursorTool != ctHammer)
+        return false;
+    const int32_t before = game.AttackCount;
+    H.Click(x, y);
+    if (game.CursorTool == ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (game.AttackCount < before) {
+        ++HammerUses;
+        Trace("frame %lld: the hammer takes the board piece on frag %d", static_cast<long long>(H.FrameNumber()),
+              target);
+        return true;
+    }
+    return false;
+}
+
 void TScriptedPlayer::Act()
 {
     TQorGameRules& r = H.R();
@@ -639,10 +711,10 @@ void TScriptedPlayer::Act()
     }
     // A belt near jamming (seven pieces jam it) loses its first piece that
     // no place took.
-    if (r.Steck.size() >= 6 && UseHammer())
+    if (r.Steck.size() >= 6 && (r.Game.AttackCount > 2 || r.Steck.size() >= 7) && UseHammer())
         return;
     // The wand where it joins two links, at once.
-    if (UseWand(false)) {
+    if (UseWand(0)) {
         m_stuckFrames = 0;
         return;
     }
@@ -664,11 +736,17 @@ void TScriptedPlayer::Act()
     // a new piece from the belt's button; a long one loses a piece to the
     // hammer before it jams.
     ++m_stuckFrames;
-    if ((r.Game.MagicCount >= r.Game.MaxMagic || r.Steck.size() >= 5 || m_stuckFrames > 10) && UseWand(true)) {
+    // Stuck long with a full belt, any open end but a link's last ones.
+    if ((r.Game.MagicCount >= r.Game.MaxMagic || r.Steck.size() >= 5 || m_stuckFrames > 10) &&
+        UseWand(m_stuckFrames > 60 && r.Steck.size() >= 5 ? 2 : 1)) {
         m_stuckFrames = 0;
         return;
     }
-    if (r.Steck.size() >= 5 && UseHammer())
+    if (m_stuckFrames > 30 && r.Steck.size() >= 5 && UseHammerOnBoard()) {
+        m_stuckFrames = 0;
+        return;
+    }
+    if (r.Steck.size() >= 5 && (r.Game.AttackCount > 2 || r.Steck.size() >= 6) && UseHammer())
         return;
     if (r.Steck.size() < 5 && H.WidgetShown("WGame_BGenerateFish")) {
         H.ClickWidget("WGame_BGenerateFish");

@@ -74,9 +74,12 @@ private:
     void GetRidOfHeld();
     // The links whose pieces point a connector into each open-end frag.
     std::map<int, std::set<int>> LinksPointingInto();
-    // With freely false, only where the wand joins two links.
-    bool UseWand(bool freely);
+    // Mode 0: only where the wand joins two links; 1: also ghosts and open
+    // ends off the way to links apart and bonus points; 2: any open end but
+    // a link's last ones.
+    bool UseWand(int mode);
     bool UseHammer();
+    bool UseHammerOnBoard();
     // Picks up or puts back a tool by its icon.
     void PressIcon(const TRect& icon);
     void Rotate(int times);
@@ -87,6 +90,7 @@ private:
     int m_waitFrames = 0;
     std::string m_uselessToken;
     std::set<int> m_useless;   // belt pieces tried on this board state
+    std::set<int> m_hammered;    // frags whose piece the hammer took
     std::set<int> m_wandRefused; // frags the wand did nothing on, on this board state
     int m_stuckFrames = 0;
 };
