@@ -285,7 +285,13 @@ int32_t TScriptedPlayer::Score(int piece)
             }
         }
     }
-    int32_t score = closes * 10 - opens * 7 + (allGhosts ? 5 : 0);
+    // Few open ends leave few places a piece fits, and the belt jams: then a
+    // piece that branches is welcome; many open ends are work to close.
+    std::set<int> endFrags;
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        endFrags.insert(end.Frag);
+    const int32_t openWeight = endFrags.size() < 4 ? 3 : -7;
+    int32_t score = closes * 10 + opens * openWeight + (allGhosts ? 5 : 0);
     // Joining two links is what a board of several links needs most; else a
     // piece that brings its link nearer another's open ends.
     if (links.size() >= 2)
@@ -297,8 +303,12 @@ int32_t TScriptedPlayer::Score(int piece)
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
         int nearest = INT32_MAX;
-        for (int g : newEnds)
+        for (int g : newEnds) {
             nearest = std::min(nearest, dist[static_cast<size_t>(g)]);
+            // An end in a pocket (no free path on) only waits for a cap.
+            if (dist[static_cast<size_t>(g)] == INT32_MAX)
+                score -= 10;
+        }
         // Toward the other link's open ends, the nearer the better; growth
         // into a pocket from which no free path leads there is a dead end.
         if (nearest != INT32_MAX)
