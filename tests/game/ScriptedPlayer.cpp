@@ -416,7 +416,7 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
             break;
         // A piece that seals the main link's ends while it must still grow
         // to a link apart or a bonus point waits even on a full belt.
-        if (m_manyLinks && c.Score < -25)
+        if (m_manyLinks && c.Score < -25 && r.Steck.size() < 7)
             break;
         Rotate((c.Rotation - current + rotations) % rotations);
         current = c.Rotation;
@@ -627,6 +627,32 @@ bool TScriptedPlayer::UseHammer()
     return broken;
 }
 
+bool TScriptedPlayer::DropBeltPiece()
+{
+    // The drop section takes a piece no place takes, once its lock is off.
+    TQorGameRules& r = H.R();
+    if (r.Level.FishkaInOtb != -1 || static_cast<int32_t>(H.Now()) < r.Level.DropUnlockTime)
+        return false;
+    for (int p : r.Steck) {
+        const TFishka& f = r.Fishkas[static_cast<size_t>(p)];
+        if (!m_useless.count(p * 256 + f.FishType) || f.Fired || f.x >= 790)
+            continue;
+        int32_t w = 0, h = 0;
+        H.E().GetPictureSize(w, h, r.SteckPicture(p));
+        const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
+        if (at.X < 0)
+            continue;
+        H.Click(at.X, at.Y);
+        if (r.FishkaUnderCursor != p)
+            return false;
+        const int32_t dropped = PiecesDropped;
+        GetRidOfHeld();
+        Trace("frame %lld: a belt piece to the drop section", static_cast<long long>(H.FrameNumber()));
+        return PiecesDropped > dropped;
+    }
+    return false;
+}
+
 bool TScriptedPlayer::UseHammerOnBoard()
 {
     // A main-link end in a pocket that no piece fits: the hammer takes the
@@ -752,6 +778,8 @@ void TScriptedPlayer::Act()
         m_stuckFrames = 0;
         return;
     }
+    if (r.Steck.size() >= 5 && DropBeltPiece())
+        return;
     if (m_stuckFrames > 30 && r.Steck.size() >= 5 && UseHammerOnBoard()) {
         m_stuckFrames = 0;
         return;

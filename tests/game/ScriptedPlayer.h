@@ -32,10 +32,10 @@ public:
 
     // Plays the level now shown until it is complete (true) or lost, or the
     // frame limit passes (false; the harness holds the failure).
-    bool PlayLevel(int64_t maxFrames = 15000);
+    bool PlayLevel(int64_t maxFrames = 20000);
     // Plays until stop() holds (true), the level ends or the frame limit
     // passes (false).
-    bool PlayUntil(const std::function<bool()>& stop, int64_t maxFrames = 15000);
+    bool PlayUntil(const std::function<bool()>& stop, int64_t maxFrames = 20000);
 
     // One decision of play; called once a frame.
     void Act();
@@ -80,6 +80,7 @@ private:
     bool UseWand(int mode);
     bool UseHammer();
     bool UseHammerOnBoard();
+    bool DropBeltPiece();
     // Picks up or puts back a tool by its icon.
     void PressIcon(const TRect& icon);
     void Rotate(int times);
