@@ -250,6 +250,25 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
     return dist;
 }
 
+int TScriptedPlayer::CurrentNearest(int link)
+{
+    auto found = m_nearest.find(link);
+    if (found != m_nearest.end())
+        return found->second;
+    TQorGameRules& r = H.R();
+    const std::vector<int>& dist = DistanceFromOtherLinks(link);
+    int nearest = INT32_MAX;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) == link && !IsExempt(c.Neighbour))
+                nearest = std::min(nearest, dist[static_cast<size_t>(end.Frag)]);
+    }
+    m_nearest[link] = nearest;
+    return nearest;
+}
+
 int32_t TScriptedPlayer::Score(int piece)
 {
     TQorGameRules& r = H.R();
@@ -311,8 +330,12 @@ int32_t TScriptedPlayer::Score(int piece)
         }
         // Toward the other link's open ends, the nearer the better; growth
         // into a pocket from which no free path leads there is a dead end.
-        if (nearest != INT32_MAX)
-            score += 20 - 4 * std::min(nearest, 8);
+        if (nearest != INT32_MAX) {
+            // Progress toward them against the link's nearest open end now.
+            const int now = CurrentNearest(*links.begin());
+            const int progress = now == INT32_MAX ? 0 : std::clamp(now - nearest, -3, 3);
+            score += 8 * progress + (nearest <= 2 ? 10 : 0);
+        }
         else if (opens > 0)
             score -= 25;
     }
@@ -398,6 +421,7 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
          t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
         ++rotations;
     m_distances.clear();
+    m_nearest.clear();
     m_manyLinks = HasGoals();
     std::vector<TCandidate> candidates = Candidates(piece);
     const bool crowded = r.Steck.size() >= 5;

@@ -69,6 +69,9 @@ private:
     bool HasGoals();
     const std::vector<int>& DistanceFromOtherLinks(int link);
     std::map<int, std::vector<int>> m_distances;
+    // The distance of a link's nearest open end from the others' now.
+    int CurrentNearest(int link);
+    std::map<int, int> m_nearest;
     bool m_manyLinks = false;
     bool TryPiece(int beltPosition);
     void GetRidOfHeld();
