@@ -547,7 +547,7 @@ bool TScriptedPlayer::UseWand(int mode)
         // open ends to grow to them.
         // While links apart or bonus points wait, only an end from which
         // no free path leads to them is closed: the others may be the way.
-        if (goals && mode == 1 && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
+        if (goals && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
             continue;
         picks.push_back({f, 10});
     }
@@ -679,7 +679,7 @@ bool TScriptedPlayer::DropBeltPiece()
 
 bool TScriptedPlayer::UseHammerOnBoard()
 {
-    // A main-link end in a pocket that no piece fits: the hammer takes the
+    // An open end in a pocket that no piece fits: the hammer takes the
     // piece that leads into it (a plain one, so the link stays whole) and
     // opens its place again.
     TQorGameRules& r = H.R();
@@ -693,7 +693,7 @@ bool TScriptedPlayer::UseHammerOnBoard()
         for (const TConnection& c : r.Board.ConnectionsOf(g)) {
             const int f = c.Neighbour;
             const int busy = r.BusyIndex(f);
-            if (busy < 0 || r.HoldsGhost(f) || IsExempt(f) || m_hammered.count(f) || LinkOf(f) != 1)
+            if (busy < 0 || r.HoldsGhost(f) || IsExempt(f) || m_hammered.count(f) || LinkOf(f) == 0)
                 continue;
             const int p = r.Level.FishArrInd[static_cast<size_t>(busy)];
             if (p < 0 || !r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(busy)], c.ItsBorder))

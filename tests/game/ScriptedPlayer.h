@@ -78,8 +78,8 @@ private:
     // The links whose pieces point a connector into each open-end frag.
     std::map<int, std::set<int>> LinksPointingInto();
     // Mode 0: only where the wand joins two links; 1: also ghosts and open
-    // ends off the way to links apart and bonus points; 2: any open end but
-    // a link's last ones.
+    // ends off the way to links apart and bonus points; 2: also, on a board
+    // without them, any open end but a link's last ones.
     bool UseWand(int mode);
     bool UseHammer();
     bool UseHammerOnBoard();
