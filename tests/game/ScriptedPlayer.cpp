@@ -1,5 +1,6 @@
 #include "ScriptedPlayer.h"
 
+#include "foundation/Random.h"
 #include "interface/QorForm.h"
 #include "interface/QorInterfaceEngine.h"
 #include "rules/GameRules.h"
@@ -18,9 +19,16 @@ constexpr int32_t ViewTop = 10;                   // board rows shown on the scr
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
 
-bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
+// The game seeds its random numbers from the real clock; a play-through
+// seeds them when a level starts, so that a run can be repeated (another
+// seed by QOR_PLAY_SEED=n).
+void SeedLevel()
+{
+    const char* seed = std::getenv("QOR_PLAY_SEED");
+    SetRandSeed(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1u);
+}
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
 
 // QOR_PLAY_TRACE=1 prints the player's decisions.
 void Trace(const char* format, ...)
@@ -44,6 +52,7 @@ void TScriptedPlayer::NewGame(int helper)
     static const char* const helpers[] = {"", "WStartGame_RBKnight", "WStartGame_RBEnchantress", "WStartGame_RBGoblin"};
     H.Press("WTitle_BNewGame");
     H.Press(helpers[helper]);
+    SeedLevel();
     H.Press("WStartGame_BPlay");
 }
 
@@ -84,6 +93,7 @@ void TScriptedPlayer::ChooseSkillAndPlay()
         H.Frame();
     }
     H.Frame();
+    SeedLevel();
     H.Press("WBetweenLevel_BPlayGame");
 }
 
@@ -177,6 +187,25 @@ std::string TScriptedPlayer::BoardToken()
            std::to_string(r.Level.FishkaInOtb);
 }
 
+bool TScriptedPlayer::IsExempt(int f)
+{
+    const TIntegers& exempt = H.R().Level.ExemptFrags;
+    return std::find(exempt.begin(), exempt.end(), f) != exempt.end();
+}
+
+bool TScriptedPlayer::HasGoals()
+{
+    // Open ends that a link apart or a bonus point points at: the main link
+    // must grow to them.
+    TQorGameRules& r = H.R();
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
+                (LinkOf(c.Neighbour) != 1 || IsExempt(c.Neighbour)))
+                return true;
+    return false;
+}
+
 int TScriptedPlayer::LinkOf(int f)
 {
     TQorGameRules& r = H.R();
@@ -200,7 +229,8 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
             continue;
         bool other = false;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
-            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != link && LinkOf(c.Neighbour) != 0)
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
+                (LinkOf(c.Neighbour) != link || IsExempt(c.Neighbour)))
                 other = true;
         if (other && dist[end.Frag] != 0) {
             dist[end.Frag] = 0;
@@ -218,6 +248,25 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
         }
     }
     return dist;
+}
+
+int TScriptedPlayer::CurrentNearest(int link)
+{
+    auto found = m_nearest.find(link);
+    if (found != m_nearest.end())
+        return found->second;
+    TQorGameRules& r = H.R();
+    const std::vector<int>& dist = DistanceFromOtherLinks(link);
+    int nearest = INT32_MAX;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) == link && !IsExempt(c.Neighbour))
+                nearest = std::min(nearest, dist[static_cast<size_t>(end.Frag)]);
+    }
+    m_nearest[link] = nearest;
+    return nearest;
 }
 
 int32_t TScriptedPlayer::Score(int piece)
@@ -255,7 +304,13 @@ int32_t TScriptedPlayer::Score(int piece)
             }
         }
     }
-    int32_t score = closes * 10 - opens * 7 + (allGhosts ? 5 : 0);
+    // Few open ends leave few places a piece fits, and the belt jams: then a
+    // piece that branches is welcome; many open ends are work to close.
+    std::set<int> endFrags;
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        endFrags.insert(end.Frag);
+    const int32_t openWeight = endFrags.size() < 4 ? 3 : -7;
+    int32_t score = closes * 10 + opens * openWeight + (allGhosts ? 5 : 0);
     // Joining two links is what a board of several links needs most; else a
     // piece that brings its link nearer another's open ends.
     if (links.size() >= 2)
@@ -267,10 +322,22 @@ int32_t TScriptedPlayer::Score(int piece)
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
         int nearest = INT32_MAX;
-        for (int g : newEnds)
+        for (int g : newEnds) {
             nearest = std::min(nearest, dist[static_cast<size_t>(g)]);
-        if (nearest != INT32_MAX)
-            score += 12 - 3 * std::min(nearest, 8);
+            // An end in a pocket (no free path on) only waits for a cap.
+            if (dist[static_cast<size_t>(g)] == INT32_MAX)
+                score -= 10;
+        }
+        // Toward the other link's open ends, the nearer the better; growth
+        // into a pocket from which no free path leads there is a dead end.
+        if (nearest != INT32_MAX) {
+            // Progress toward them against the link's nearest open end now.
+            const int now = CurrentNearest(*links.begin());
+            const int progress = now == INT32_MAX ? 0 : std::clamp(now - nearest, -3, 3);
+            score += 8 * progress + (nearest <= 2 ? 10 : 0);
+        }
+        else if (opens > 0)
+            score -= 25;
     }
     return score;
 }
@@ -354,23 +421,26 @@ bool TScriptedPlayer::TryPiece(int beltPosition)
          t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
         ++rotations;
     m_distances.clear();
-    m_manyLinks = false;
-    for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
-        if (r.Level.FishNum[i] != 0 && r.Level.Links[i] != 1 &&
-            std::find(r.Level.ExemptFrags.begin(), r.Level.ExemptFrags.end(), r.Level.FragsBusy[i]) ==
-                r.Level.ExemptFrags.end())
-            m_manyLinks = true;
+    m_nearest.clear();
+    m_manyLinks = HasGoals();
     std::vector<TCandidate> candidates = Candidates(piece);
     const bool crowded = r.Steck.size() >= 5;
     Trace("frame %lld: piece %d type %s at belt %d: %zu candidates, best %d; %zu open ends, belt %zu, step %d",
           static_cast<long long>(H.FrameNumber()), piece, r.TypeOf(piece)->Name.c_str(), beltPosition,
           candidates.size(), candidates.empty() ? 0 : candidates[0].Score, r.Level.OpenEnds.size(), r.Steck.size(),
           r.Game.TutorialStep);
+    for (const TOpenEnd& end : r.Level.OpenEnds)
+        Trace("  open end frag %d border %d at y %d, link %s", end.Frag, end.Border, FragScreen(end.Frag).Y,
+              r.HoldsGhost(end.Frag) ? "ghost" : "");
     int current = 0;
     for (const TCandidate& c : candidates) {
-        // Pieces that open more than they close wait for a better place,
-        // unless the belt fills or links apart must grow toward each other.
-        if (c.Score < 0 && !crowded && !m_manyLinks)
+        // Pieces that open more than they close, or that lead away from a
+        // link apart, wait for a better place unless the belt fills.
+        if (c.Score < 0 && !crowded)
+            break;
+        // A piece that seals the main link's ends while it must still grow
+        // to a link apart or a bonus point waits even on a full belt.
+        if (m_manyLinks && c.Score < -25 && r.Steck.size() < 7)
             break;
         Rotate((c.Rotation - current + rotations) % rotations);
         current = c.Rotation;
@@ -412,16 +482,81 @@ void TScriptedPlayer::GetRidOfHeld()
     }
 }
 
-bool TScriptedPlayer::UseWand()
+std::map<int, std::set<int>> TScriptedPlayer::LinksPointingInto()
 {
+    TQorGameRules& r = H.R();
+    std::map<int, std::set<int>> into;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0)
+                into[end.Frag].insert(LinkOf(c.Neighbour));
+    }
+    return into;
+}
+
+bool TScriptedPlayer::UseWand(int mode)
+{
+    // The wand makes the one piece that closes every open end pointing into
+    // a frag: first where it joins two links, then (freely) where it closes
+    // ends no belt piece is needed for, the farthest first. An end that is
+    // the last one of its link is left, since closing it would seal the link.
     TQorGameRules& r = H.R();
     TGame& game = r.Game;
     if (game.MagicCount < 1)
         return false;
-    const std::vector<int> ends = VisibleOpenEnds();
-    for (int f : ends) {
+    const std::map<int, std::set<int>> into = LinksPointingInto();
+    std::map<int, int> endsOfLink;
+    for (const auto& [frag, links] : into)
+        for (int l : links)
+            ++endsOfLink[l];
+    const bool manyLinks = endsOfLink.size() > 1;
+    m_distances.clear();
+    const bool goals = HasGoals();
+    struct TPick {
+        int Frag;
+        int Score;
+    };
+    std::vector<TPick> picks;
+    for (int f : VisibleOpenEnds()) {
         if (r.IsBusy(f) && !r.HoldsGhost(f))
             continue;
+        if (m_wandRefused.count(f))
+            continue;
+        const auto found = into.find(f);
+        if (found == into.end())
+            continue;
+        const std::set<int>& links = found->second;
+        if (links.size() >= 2) {
+            picks.push_back({f, 100});
+            continue;
+        }
+        if (mode == 0)
+            continue;
+        // A ghost takes only its own type, which its neighbours may not
+        // allow: the wand makes it real.
+        if (r.HoldsGhost(f)) {
+            picks.push_back({f, 20});
+            continue;
+        }
+        const int l = *links.begin();
+        if (manyLinks && endsOfLink[l] <= (l == 1 ? 2 : 1))
+            continue;
+        // While links apart or bonus points wait, the main link keeps its
+        // open ends to grow to them.
+        // While links apart or bonus points wait, only an end from which
+        // no free path leads to them is closed: the others may be the way.
+        if (goals && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
+            continue;
+        picks.push_back({f, 10});
+    }
+    std::stable_sort(picks.begin(), picks.end(), [](const TPick& a, const TPick& b) { return a.Score > b.Score; });
+    if (picks.size() > 3)
+        picks.resize(3);
+    bool used = false;
+    for (const TPick& pick : picks) {
+        const int f = pick.Frag;
         if (game.CursorTool != ctMagicWand) {
             PressIcon(game.MagicIconRect);
             if (game.CursorTool != ctMagicWand)
@@ -442,20 +577,26 @@ bool TScriptedPlayer::UseWand()
         if (!Inside(PutArea, x, y))
             continue;
         H.MoveMouse(x, y);
-        if (game.MagicPromptFrag != f || game.MagicPromptType == -1)
+        if (game.MagicPromptFrag != f || game.MagicPromptType == -1) {
+            m_wandRefused.insert(f);
             continue;
+        }
+        const int32_t before = game.MagicCount;
         const size_t busyBefore = r.Level.FragsBusy.size();
         H.Click(x, y);
-        if (r.Level.FragsBusy.size() != busyBefore || r.IsBusy(f)) {
+        if (game.MagicCount < before || r.Level.LevComplete ||
+            (r.Level.FragsBusy.size() != busyBefore && r.IsBusy(f) && !r.HoldsGhost(f))) {
             ++WandUses;
-            if (game.CursorTool == ctMagicWand)
-                PressIcon(game.MagicIconRect);
-            return true;
+            Trace("frame %lld: the wand closes frag %d (score %d)", static_cast<long long>(H.FrameNumber()), f,
+                  pick.Score);
+            used = true;
+            break;
         }
+        m_wandRefused.insert(f);
     }
-    if (game.CursorTool == ctMagicWand)
+    if (game.CursorTool == ctMagicWand && !r.Level.LevComplete)
         PressIcon(game.MagicIconRect);
-    return false;
+    return used;
 }
 
 void TScriptedPlayer::PressIcon(const TRect& icon)
@@ -510,6 +651,98 @@ bool TScriptedPlayer::UseHammer()
     return broken;
 }
 
+bool TScriptedPlayer::DropBeltPiece()
+{
+    // The drop section takes a piece no place takes, once its lock is off.
+    TQorGameRules& r = H.R();
+    if (r.Level.FishkaInOtb != -1 || static_cast<int32_t>(H.Now()) < r.Level.DropUnlockTime)
+        return false;
+    for (int p : r.Steck) {
+        const TFishka& f = r.Fishkas[static_cast<size_t>(p)];
+        if (!m_useless.count(p * 256 + f.FishType) || f.Fired || f.x >= 790)
+            continue;
+        int32_t w = 0, h = 0;
+        H.E().GetPictureSize(w, h, r.SteckPicture(p));
+        const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
+        if (at.X < 0)
+            continue;
+        H.Click(at.X, at.Y);
+        if (r.FishkaUnderCursor != p)
+            return false;
+        const int32_t dropped = PiecesDropped;
+        GetRidOfHeld();
+        Trace("frame %lld: a belt piece to the drop section", static_cast<long long>(H.FrameNumber()));
+        return PiecesDropped > dropped;
+    }
+    return false;
+}
+
+bool TScriptedPlayer::UseHammerOnBoard()
+{
+    // An open end in a pocket that no piece fits: the hammer takes the
+    // piece that leads into it (a plain one, so the link stays whole) and
+    // opens its place again.
+    TQorGameRules& r = H.R();
+    TGame& game = r.Game;
+    if (game.AttackCount < 1)
+        return false;
+    int target = -1;
+    for (int g : VisibleOpenEnds()) {
+        if (r.IsBusy(g))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(g)) {
+            const int f = c.Neighbour;
+            const int busy = r.BusyIndex(f);
+            if (busy < 0 || r.HoldsGhost(f) || IsExempt(f) || m_hammered.count(f) || LinkOf(f) == 0)
+                continue;
+            const int p = r.Level.FishArrInd[static_cast<size_t>(busy)];
+            if (p < 0 || !r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(busy)], c.ItsBorder))
+                continue;
+            const TFishka& piece = r.Fishkas[static_cast<size_t>(p)];
+            const TComplexFishkaType* type = r.TypeOf(p);
+            if (!type || type->CellCount != 1 || piece.Unhammer || piece.LevelStartLink == 1 ||
+                piece.FishState != fsBoard || type->Name.size() > 2)
+                continue;
+            target = f;
+            break;
+        }
+        if (target >= 0)
+            break;
+    }
+    if (target < 0)
+        return false;
+    m_hammered.insert(target);
+    const TPoints polygon = r.Board.FragPolygon(target);
+    if (polygon.empty())
+        return false;
+    TPoint centre{0, 0};
+    for (const TPoint& p : polygon) {
+        centre.X += p.X;
+        centre.Y += p.Y;
+    }
+    centre.X /= static_cast<int32_t>(polygon.size());
+    centre.Y /= static_cast<int32_t>(polygon.size());
+    const int32_t x = centre.X - 5;
+    const int32_t y = centre.Y + 5 - r.Level.CurrentY + r.BoardTop;
+    if (!Inside(PutArea, x, y))
+        return false;
+    if (game.CursorTool != ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (game.CursorTool != ctHammer)
+        return false;
+    const int32_t before = game.AttackCount;
+    H.Click(x, y);
+    if (game.CursorTool == ctHammer)
+        PressIcon(game.AttackIconRect);
+    if (game.AttackCount < before) {
+        ++HammerUses;
+        Trace("frame %lld: the hammer takes the board piece on frag %d", static_cast<long long>(H.FrameNumber()),
+              target);
+        return true;
+    }
+    return false;
+}
+
 void TScriptedPlayer::Act()
 {
     TQorGameRules& r = H.R();
@@ -530,13 +763,20 @@ void TScriptedPlayer::Act()
         --m_waitFrames;
         return;
     }
-    // A belt near jamming loses its first piece that no place took.
-    if (r.Steck.size() >= 11 && UseHammer())
-        return;
     const std::string token = BoardToken();
     if (token != m_uselessToken) {
         m_useless.clear();
+        m_wandRefused.clear();
         m_uselessToken = token;
+    }
+    // A belt near jamming (seven pieces jam it) loses its first piece that
+    // no place took.
+    if (r.Steck.size() >= 6 && (r.Game.AttackCount > 2 || r.Steck.size() >= 7) && UseHammer())
+        return;
+    // The wand where it joins two links, at once.
+    if (UseWand(0)) {
+        m_stuckFrames = 0;
+        return;
     }
     for (size_t pos = 0; pos < r.Steck.size(); ++pos) {
         const int piece = r.Steck[pos];
@@ -551,20 +791,29 @@ void TScriptedPlayer::Act()
         m_uselessToken = BoardToken();
         return; // one try a frame
     }
-    // No belt piece fits: with pieces on the belt the wand closes an open
-    // end; a short belt gets a new piece from the belt's button; a long one
-    // loses a piece to the hammer before it jams.
+    // No belt piece fits: the wand closes open ends (a full wand loses
+    // nothing by it, its recharge starts only below full); a short belt gets
+    // a new piece from the belt's button; a long one loses a piece to the
+    // hammer before it jams.
     ++m_stuckFrames;
-    if (r.Steck.size() >= 8 && UseHammer())
+    // Stuck long with a full belt, any open end but a link's last ones.
+    if ((r.Game.MagicCount >= r.Game.MaxMagic || r.Steck.size() >= 5 || m_stuckFrames > 10) &&
+        UseWand(m_stuckFrames > 60 && r.Steck.size() >= 5 ? 2 : 1)) {
+        m_stuckFrames = 0;
         return;
-    if (r.Steck.size() < 3 && H.WidgetShown("WGame_BGenerateFish")) {
+    }
+    if (r.Steck.size() >= 5 && DropBeltPiece())
+        return;
+    if (m_stuckFrames > 30 && r.Steck.size() >= 5 && UseHammerOnBoard()) {
+        m_stuckFrames = 0;
+        return;
+    }
+    if (r.Steck.size() >= 5 && (r.Game.AttackCount > 2 || r.Steck.size() >= 6) && UseHammer())
+        return;
+    if (r.Steck.size() < 5 && H.WidgetShown("WGame_BGenerateFish")) {
         H.ClickWidget("WGame_BGenerateFish");
         Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
         m_waitFrames = 10;
-        return;
-    }
-    if (m_stuckFrames > 10 && UseWand()) {
-        m_stuckFrames = 0;
         return;
     }
     m_waitFrames = 5;

@@ -32,10 +32,10 @@ public:
 
     // Plays the level now shown until it is complete (true) or lost, or the
     // frame limit passes (false; the harness holds the failure).
-    bool PlayLevel(int64_t maxFrames = 15000);
+    bool PlayLevel(int64_t maxFrames = 20000);
     // Plays until stop() holds (true), the level ends or the frame limit
     // passes (false).
-    bool PlayUntil(const std::function<bool()>& stop, int64_t maxFrames = 15000);
+    bool PlayUntil(const std::function<bool()>& stop, int64_t maxFrames = 20000);
 
     // One decision of play; called once a frame.
     void Act();
@@ -64,13 +64,26 @@ private:
     int32_t Score(int piece);
     // The link of a busy frag; 0 for a free or ghost frag.
     int LinkOf(int f);
+    bool IsExempt(int f);
+    // Whether open ends of links apart or bonus points wait for the main link.
+    bool HasGoals();
     const std::vector<int>& DistanceFromOtherLinks(int link);
     std::map<int, std::vector<int>> m_distances;
+    // The distance of a link's nearest open end from the others' now.
+    int CurrentNearest(int link);
+    std::map<int, int> m_nearest;
     bool m_manyLinks = false;
     bool TryPiece(int beltPosition);
     void GetRidOfHeld();
-    bool UseWand();
+    // The links whose pieces point a connector into each open-end frag.
+    std::map<int, std::set<int>> LinksPointingInto();
+    // Mode 0: only where the wand joins two links; 1: also ghosts and open
+    // ends off the way to links apart and bonus points; 2: also, on a board
+    // without them, any open end but a link's last ones.
+    bool UseWand(int mode);
     bool UseHammer();
+    bool UseHammerOnBoard();
+    bool DropBeltPiece();
     // Picks up or puts back a tool by its icon.
     void PressIcon(const TRect& icon);
     void Rotate(int times);
@@ -81,5 +94,7 @@ private:
     int m_waitFrames = 0;
     std::string m_uselessToken;
     std::set<int> m_useless;   // belt pieces tried on this board state
+    std::set<int> m_hammered;    // frags whose piece the hammer took
+    std::set<int> m_wandRefused; // frags the wand did nothing on, on this board state
     int m_stuckFrames = 0;
 };
