@@ -280,9 +280,7 @@ void TQorGameEngine::PostFormDraw(const std::string& formName)
         TQorParticleEffect* effect = FindEffectPrototype(prototype);
         if (!effect)
             return;
-        DrawParticleEffect(*effect, ComposeSurface, 0, 0, box, nullptr);
-        if (box.Left != NeverDrawnBox.Left)
-            UpdateRects.push_back(TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1});
+        DrawPresentedEffect(*effect, 0, 0, box);
     };
     if (formName == "WTitle") {
         drawAnimation("efTitle", TitleAnimationBox);
@@ -351,6 +349,19 @@ void TQorGameEngine::DrawParticleEffect(TQorParticleEffect& effect, const std::s
         TakeNewBox(newBox, box, &RedrawRects);
     else
         DropOldBox(box, RedrawRects);
+}
+
+void TQorGameEngine::DrawPresentedEffect(TQorParticleEffect& effect, int32_t x, int32_t y, TRect& box)
+{
+    const TRect before = box;
+    DrawParticleEffect(effect, ComposeSurface, x, y, box, nullptr);
+    const auto present = [this](const TRect& place) {
+        if (place.Left != NeverDrawnBox.Left)
+            UpdateRects.push_back(TRect{place.Left, place.Top, place.Right + 1, place.Bottom + 1});
+    };
+    present(before);
+    if (!(box == before))
+        present(box);
 }
 
 void TQorGameEngine::DrawCursorEffect(const std::string& dest)

@@ -441,6 +441,11 @@ public:
     // to RedrawRects. An effect whose start time has not passed draws nothing.
     void DrawParticleEffect(TQorParticleEffect& effect, const std::string& dest, int32_t x, int32_t y, TRect& box,
                             const TRect* clip);
+    // The same onto the frame buffer for a drawing made after the frame's
+    // changed list went to UpdateRects (windows' animations, the held
+    // piece): the place it took last time and its new place both go straight
+    // to UpdateRects, so that the screen loses what was left of it.
+    void DrawPresentedEffect(TQorParticleEffect& effect, int32_t x, int32_t y, TRect& box);
     // Draws every started screen effect, in list order; their common box is
     // ScreenEffectsBox. QorException "Exception error it
     // TQorGameEngine.DrawQorScreenEffects!" on a failure outside one particle.

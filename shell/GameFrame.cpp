@@ -298,9 +298,7 @@ void TQorGameEngine::DrawHeldFishka()
     if (effect) {
         int32_t w = 0, h = 0;
         GetPictureSize(w, h, *picture);
-        DrawParticleEffect(*effect, "MemoryBufer", piece.x + w / 2, piece.y + h / 2, piece.EffectBox, nullptr);
-        if (!RedrawRects.empty())
-            UpdateRects.push_back(RedrawRects.back());
+        DrawPresentedEffect(*effect, piece.x + w / 2, piece.y + h / 2, piece.EffectBox);
         return;
     }
     RulesHost->DrawPictureAlpha("MemoryBufer", *picture, piece.x, piece.y, 255, std::nullopt, 0, 0);

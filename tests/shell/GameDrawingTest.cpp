@@ -367,6 +367,15 @@ TEST_F(GamePostFormDrawTest, TitleAndGameCompleteAnimationsGoStraightToThePresen
     E().PostFormDraw("WGameComplete");
     EXPECT_EQ(end.CurrentTime, 40u);
     EXPECT_EQ(E().UpdateRects, (TRects{TRect{98, 98, 104, 104}}));
+
+    // Drawn last time further left: that place is presented too, or the
+    // screen keeps the columns the new place does not cover (the frame's
+    // changed list was already split when the windows draw).
+    E().GameCompleteAnimationBox = TRect{93, 98, 99, 104};
+    E().UpdateRects.clear();
+    E().FrameTime = 50;
+    E().PostFormDraw("WGameComplete");
+    EXPECT_EQ(E().UpdateRects, (TRects{TRect{93, 98, 100, 105}, TRect{98, 98, 104, 104}}));
 }
 
 } // namespace
