@@ -120,6 +120,7 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
     const int64_t firstFrame = H.FrameNumber();
     const uint32_t start = H.Now();
     PiecesPut = PiecesDropped = WandUses = HammerUses = 0;
+    Lost = false;
     H.AfterFrame = [this] { Act(); };
     while (!H.Failed()) {
         H.Frame();
@@ -127,14 +128,17 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
         if (top == "WLevelComplete" || top == "WGameComplete")
             break;
         if (H.R().Game.ScreenState == ssFrozen && top != "WType" && top != "WLevelComplete") {
+            Lost = top == "WGameOver";
             H.Fail("an unexpected window " + top + " opened during play");
             break;
         }
         if (top == "WGameOver") {
+            Lost = true;
             H.Fail("the level was lost (" + std::to_string(PiecesPut) + " pieces put)");
             break;
         }
         if (H.FrameNumber() - firstFrame > maxFrames) {
+            Lost = true;
             H.Fail("the level was not complete after " + std::to_string(maxFrames) + " frames (" +
                    std::to_string(PiecesPut) + " pieces put, " +
                    std::to_string(H.R().Level.OpenEnds.size()) + " open ends)");

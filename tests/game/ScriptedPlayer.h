@@ -47,6 +47,9 @@ public:
     int32_t PiecesDropped = 0;
     int32_t WandUses = 0;
     int32_t HammerUses = 0;
+    // The last level ended lost: the game was over or the frame limit passed
+    // (not a fault the harness found).
+    bool Lost = false;
 
 private:
     struct TCandidate {
