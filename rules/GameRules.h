@@ -345,8 +345,13 @@ public:
     void StartDemoClock();
     // Milliseconds from DemoStartTime to the frame's tick.
     int64_t DemoElapsed() const;
-    // Plays every line of the demo that is due at the frame's tick.
-    void PlayGameDemo();
+    // Plays every line of the demo that is due at the frame's tick. The
+    // recording writes a frame's belt lines from the tick and then the mouse
+    // lines of the input that follows it, with the same time; the frame loop
+    // plays the lines before its tick up to the first mouse line
+    // (untilMouse), and the rest after the tick, so that the clicks meet the
+    // view and the board as the tick left them.
+    void PlayGameDemo(bool untilMouse = false);
     // Sets what a LevelState line recorded: the combinations' order and the
     // one sought, the hammer's and the wand's counts.
     void ApplyDemoLevelState(const std::string& line);

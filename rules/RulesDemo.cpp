@@ -161,7 +161,7 @@ void TQorGameRules::StartDemoClock()
     DemoNextTime = 0;
 }
 
-void TQorGameRules::PlayGameDemo()
+void TQorGameRules::PlayGameDemo(bool untilMouse)
 {
     while (DemoPlaying) {
         if (DemoElapsed() < DemoNextTime)
@@ -172,6 +172,8 @@ void TQorGameRules::PlayGameDemo()
             break;
         }
         const std::string line = DemoLines[DemoLine];
+        if (untilMouse && Contains(line, "<Mouse"))
+            break;
         if (Contains(line, "<MouseMove ")) {
             MouseX = std::clamp(DemoValue(line, "x"), -DemoMouseLimit, DemoMouseLimit);
             MouseY = std::clamp(DemoValue(line, "y"), -DemoMouseLimit, DemoMouseLimit);

@@ -61,6 +61,12 @@ void TQorGameRules::ClearLevel()
     Game.SteckJammed = false;
     Game.SteckStopped = false;
     Level.FishkaInOtb = -1;
+    // A lock of the drop section left by the level played before (a drop's
+    // cool-down, a boss's shot) does not carry into this one: a demo, a new
+    // game or a loaded game would refuse drops the level never locked.
+    Level.DropLocked = false;
+    Level.DropUnlockTime = 0;
+    m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
     FishkaUnderCursor = -1;
     Level.LastPutFishka = -1;
     // Every piece is gone, so no piece can be under the mouse either.

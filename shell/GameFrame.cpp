@@ -65,8 +65,10 @@ void TQorGameEngine::AppIdle(bool& done)
     if (!Platform.HasDisplay())
         return;
     if (Rules->DemoPlaying)
-        Rules->PlayGameDemo();
+        Rules->PlayGameDemo(true);
     TickTimer(FrameTime);
+    if (Rules->DemoPlaying)
+        Rules->PlayGameDemo();
     if (!SurfEngine.Find("MemorySurface"))
         return;
     DrawFrame();

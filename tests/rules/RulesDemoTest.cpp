@@ -266,6 +266,35 @@ TEST_F(TRulesDemoTest, ALineIsPlayedInTheFirstFrameAtOrAfterItsTime)
                                         "Set WGame_HDemo.Visible = false"));
 }
 
+TEST_F(TRulesDemoTest, AFramesClicksArePlayedAfterItsTick)
+{
+    // A frame's tick writes the belt's lines; the input that follows it
+    // writes mouse lines with the same time. Before its own tick a playback
+    // frame stops at the first mouse line; after the tick it plays the rest.
+    const int p = BeltPiece("Domino1", 500);
+    WriteDemo("3\r\n<MoveSteck time=\"0\" incr=\"2\"/>\r\n<MouseMove x=\"10\" y=\"20\" time=\"0\" />\r\n"
+              "<MoveSteck time=\"40\" incr=\"1\"/>\r\n<MouseMove x=\"30\" y=\"40\" time=\"40\" />\r\n");
+    host.Now = 5000;
+    rules->LoadGameDemo();
+    rules->StartDemoClock();
+    rules->PlayGameDemo(true);
+    EXPECT_EQ(rules->Fishkas[p].x, 498);
+    EXPECT_EQ(rules->MouseX, 300);
+    rules->PlayGameDemo(true);
+    EXPECT_EQ(rules->MouseX, 300);
+    rules->PlayGameDemo();
+    EXPECT_EQ(rules->MouseX, 10);
+    EXPECT_EQ(rules->Fishkas[p].x, 498);
+
+    host.Advance(40);
+    rules->PlayGameDemo(true);
+    EXPECT_EQ(rules->Fishkas[p].x, 497);
+    EXPECT_EQ(rules->MouseX, 10);
+    rules->PlayGameDemo();
+    EXPECT_EQ(rules->MouseX, 30);
+    EXPECT_FALSE(rules->DemoPlaying);
+}
+
 TEST_F(TRulesDemoTest, AHeldPieceFollowsTheRecordedMouse)
 {
     Place("13", Frag(3, 3));

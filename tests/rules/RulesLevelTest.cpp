@@ -168,6 +168,31 @@ TEST_F(TRulesLevelTest, ABeltCountFromTheFileNeverOverfillsOrHangs)
     EXPECT_EQ(rules->Fishkas[rules->Steck[1]].x, 795 - 80 * 3);
 }
 
+TEST_F(TRulesLevelTest, ALevelStartsWithTheDropSectionOpen)
+{
+    // The game played before left its drop section locked (a drop's
+    // cool-down still running); a demo, a new game or a loaded game that
+    // starts a level next must not refuse its drops.
+    rules->Level.DropCooldown = 15000;
+    host.Now = host.PrevNow = 10000;
+    rules->Level.DropLocked = true;
+    rules->Level.DropUnlockTime = 25000;
+    host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "true");
+    AddLevel("Level1.xml", "<Fishkas>" + Piece(Frag(2, 5), Cell("3")) + "</Fishkas>");
+    ASSERT_TRUE(rules->LoadLevel("Level1.xml", true));
+    EXPECT_FALSE(rules->Level.DropLocked);
+    EXPECT_EQ(rules->Level.DropUnlockTime, 0);
+    EXPECT_EQ(host.GetWidgetProperty("WGame_LDropSectionCount", "Visible"), "false");
+
+    MeasurePieces();
+    PlayLevel();
+    const int p = Hold("Domino1", Frag(6, 5));
+    rules->MouseX = 700;
+    rules->MouseY = 450;
+    rules->FormMouseDown(true, TMouseButton::mbLeft, 0, 700, 450);
+    EXPECT_EQ(rules->Level.FishkaInOtb, p);
+}
+
 TEST_F(TRulesLevelTest, GhostPieces)
 {
     AddLevel("Level4.xml", "<Fishkas>" + Piece(Frag(2, 5), Cell("3")) +
