@@ -1,6 +1,7 @@
 #include "tools/ArtData.h"
 
 #include "tools/DataGen.h"
+#include "tools/Paint.h"
 
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
@@ -119,12 +120,7 @@ TPngImage RenderSvg(const std::vector<uint8_t>& svg, const std::string& what, in
     }
     cairo_surface_flush(surface.get());
 
-    TPngImage image;
-    image.Width = width;
-    image.Height = height;
-    image.ColorType = PngRgbAlpha;
-    image.Rgb.resize(size_t(width) * height * 3);
-    image.Alpha.resize(size_t(width) * height);
+    TPngImage image = BlankPicture(width, height);
     const uint8_t* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int32_t y = 0; y < height; ++y) {
