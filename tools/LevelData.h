@@ -29,5 +29,30 @@ std::vector<uint8_t> SampleLevelBytes(int level);
 // and the quest picture): those of the art sources under data/art/levels.
 std::vector<std::string> SampleLevelPictureFiles();
 
+// The figures of a level that make its difficulty: what data/levels/README.md
+// tabulates for the curve of the sample levels.
+struct TLevelBossFigures {
+    double Prob = -1;   // chance of an action at each draw; -1: never acts
+    int ActionPeriod = 0; // ms between two draws
+    // Expected actions per minute while the boss is on screen.
+    double ActionsPerMinute() const;
+};
+struct TLevelFigures {
+    int BeltPeriod = 0; // NewFishkaPeriod, ms between two new belt pieces
+    int Rows = 0;       // rows of the picture map: the length of the board
+    std::vector<TLevelBossFigures> Bosses;
+    int BonusElements = 0;
+    double BonusChance = -1; // FishkaWithBonus
+    double QuestChance = -1; // QuestFishkaProb
+    // FishkaWeights in file order: piece-type name and weight.
+    std::vector<std::pair<std::string, int>> Weights;
+    // The sum of the bosses' actions per minute.
+    double BossActionsPerMinute() const;
+};
+// Reads the figures from a level's text; fileName names it in the errors.
+// Throws StandardException for a text that is no level or a figure that is
+// not a number.
+TLevelFigures ReadLevelFigures(const std::string& text, const std::string& fileName);
+
 // Writes the level files.
 void WriteSampleLevels(const TDataOutput& out);
