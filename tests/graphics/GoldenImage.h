@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,9 +69,68 @@ inline void ExpectGolden(const TPngImage& frame, const std::string& path, uint32
     EXPECT_TRUE(golden.Rgb == frame.Rgb) << "the frame differs from " << path;
 }
 
+// How far a frame may stray from its golden picture when the picture follows
+// the sample art, which another release of the SVG renderer anti-aliases a
+// few levels differently on edge pixels: at most MaxShare of the pixels may
+// differ at all, and none by more than MaxChannelDelta in any channel. A
+// missing piece, text or panel changes many pixels by far more.
+struct TGoldenTolerance {
+    int MaxChannelDelta = 12;
+    double MaxShare = 0.01;
+};
+
+// What a comparison found: pixels that differ at all, those beyond the
+// channel tolerance, and the first of those.
+struct TGoldenDifference {
+    size_t Differing = 0;
+    size_t BeyondTolerance = 0;
+    int FirstX = -1, FirstY = -1;
+    size_t Pixels = 0;
+
+    bool Within(const TGoldenTolerance& t) const
+    {
+        return BeyondTolerance == 0 && double(Differing) <= t.MaxShare * double(Pixels);
+    }
+};
+
+inline TGoldenDifference CompareGolden(const TPngImage& golden, const TPngImage& frame, const TGoldenTolerance& t)
+{
+    TGoldenDifference d;
+    d.Pixels = size_t(frame.Width) * size_t(frame.Height);
+    if (golden.Width != frame.Width || golden.Height != frame.Height || golden.Rgb.size() != frame.Rgb.size()) {
+        d.Differing = d.BeyondTolerance = d.Pixels;
+        return d;
+    }
+    for (size_t i = 0; i < d.Pixels; ++i) {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(golden.Rgb[i * 3 + c]) - int(frame.Rgb[i * 3 + c])));
+        if (worst == 0)
+            continue;
+        ++d.Differing;
+        if (worst > t.MaxChannelDelta && d.BeyondTolerance++ == 0) {
+            d.FirstX = int(i % size_t(frame.Width));
+            d.FirstY = int(i / size_t(frame.Width));
+        }
+    }
+    return d;
+}
+
+inline TPngImage ReadGolden(const std::string& path)
+{
+    TPngImage golden;
+    std::string error;
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    EXPECT_EQ(DecodePng(bytes.data(), bytes.size(), golden, error), TCodecResult::Ok) << path << ": " << error;
+    return golden;
+}
+
 // As ExpectGolden, with the checksum kept in path + ".fnv" (eight hex digits),
 // so that new sample art needs only QOR_UPDATE_GOLDEN=1 and a look.
-inline void ExpectGoldenFile(const TPngImage& frame, const std::string& path)
+// With a tolerance, the frame is compared within it (see TGoldenTolerance);
+// the checksum still guards the golden picture itself.
+inline void ExpectGoldenFile(const TPngImage& frame, const std::string& path,
+                             const TGoldenTolerance* tolerance = nullptr)
 {
     char text[16];
     if (std::getenv("QOR_UPDATE_GOLDEN") != nullptr) {
@@ -83,5 +143,15 @@ inline void ExpectGoldenFile(const TPngImage& frame, const std::string& path)
     const std::vector<uint8_t> stored = ReadWholeFile(path + ".fnv");
     ASSERT_GE(stored.size(), 8u) << path << ".fnv holds no checksum";
     const uint32_t checksum = static_cast<uint32_t>(std::stoul(std::string(stored.begin(), stored.begin() + 8), nullptr, 16));
-    ExpectGolden(frame, path, checksum);
+    if (tolerance == nullptr) {
+        ExpectGolden(frame, path, checksum);
+        return;
+    }
+    const TPngImage golden = ReadGolden(path);
+    EXPECT_EQ(GoldenChecksum(golden.Rgb), checksum) << "the golden picture itself changed";
+    const TGoldenDifference d = CompareGolden(golden, frame, *tolerance);
+    EXPECT_TRUE(d.Within(*tolerance))
+        << "the frame differs from " << path << ": " << d.Differing << " of " << d.Pixels << " pixels differ, "
+        << d.BeyondTolerance << " by more than " << tolerance->MaxChannelDelta << " levels (first at " << d.FirstX
+        << ", " << d.FirstY << ")";
 }

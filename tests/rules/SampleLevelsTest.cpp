@@ -673,11 +673,11 @@ TEST_F(TTutorialTest, FollowingTheHintsLeadsThroughTheSevenStepsToTheEnd)
     rules->FindOpenEnds(farthest);
     ASSERT_EQ(rules->Level.OpenEnds.size(), 1u);
     const int last = rules->Level.OpenEnds.front().Frag;
-    // The bubble hangs below and right of its point, which touches the place.
-    EXPECT_EQ(FragOnScreen(Point(at.X - 5, at.Y - 5)), last);
+    // The bubble stands above its point, which touches the place below it.
+    EXPECT_EQ(FragOnScreen(Point(at.X, at.Y + 5)), last);
 
     // Step 6 waits while the belt brings the piece that fills the place.
-    const int cap = Type("1");
+    const int cap = Type("3");
     int piece = -1;
     for (int k = 0; k < 100 && piece < 0; ++k) {
         for (int p : rules->Steck)
