@@ -12,10 +12,10 @@
 #include <vector>
 
 // Longest line of an error box, in characters (UTF-8 sequences count once).
-constexpr size_t MessageBoxColumns = 64;
+constexpr size_t MessageBoxColumns = 56;
 // The box's font: the widest character's advance and the line height, and
 // the box's margins around the text and the space its button row takes.
-constexpr int32_t MessageBoxCharWidth = 10;
+constexpr int32_t MessageBoxCharWidth = 12;
 constexpr int32_t MessageBoxLineHeight = 16;
 constexpr int32_t MessageBoxMargin = 20;
 constexpr int32_t MessageBoxButtonsHeight = 50;
