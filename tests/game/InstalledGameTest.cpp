@@ -113,7 +113,7 @@ int RunFromReadOnlyFolder(const fs::path& game, const fs::path& program, const f
         "\"" + program.string() + "\" & p=$!; for i in $(seq 1 300); do grep -q 'Game Started' \"" +
         (own / "Vellomir2.log").string() +
         "\" 2>/dev/null && break; sleep 0.1; done; "
-        "[ -n \"$QOR_INSTALL_SHOT\" ] && import -window root \"$QOR_INSTALL_SHOT\"; kill $p; wait $p";
+        "[ -n \"$QOR_INSTALL_SHOT\" ] && sleep 2 && import -window root \"$QOR_INSTALL_SHOT\"; kill $p; wait $p";
     const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + [&] {
         std::string quoted;
         for (char c : script)
