@@ -18,7 +18,7 @@ PACKAGES = cmake make g++ pkg-config \
 # What `make fuzz` needs beyond them.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all deps fuzz-deps configure build test run bench fuzz clean
+.PHONY: all deps fuzz-deps configure build test run bench fuzz clean install install-files
 
 all: build
 
@@ -67,6 +67,32 @@ fuzz: fuzz-deps
 	  mkdir -p $(FUZZDIR)/corpus/$$n; \
 	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZDIR)/corpus/$$n fuzz/corpus/$$n || exit 1; \
 	done
+
+# An installed game: the program folder under $(PREFIX)/lib/vellomir2 (the
+# program, the archive, the demo, the language files and the maker's link), the
+# command $(PREFIX)/bin/vellomir2, a desktop entry and a 64-pixel icon drawn
+# from the sample art. DESTDIR is prepended to every path (for packaging). An
+# installed game whose folder its player cannot write keeps what it writes
+# under $XDG_DATA_HOME/Vellomir2 (~/.local/share/Vellomir2).
+PREFIX  ?= /usr/local
+DESTDIR ?=
+GAMEDIR  = $(PREFIX)/lib/vellomir2
+GAMEFILES = vellomir2 game.zxc Demo.dat Kestrune.url
+
+install: build install-files
+
+# The installing alone, from a finished build.
+install-files:
+	@for f in $(GAMEFILES); do [ -f $(BUILD)/game/$$f ] || { echo "$(BUILD)/game/$$f is missing: make build first"; exit 1; }; done
+	install -d $(DESTDIR)$(GAMEDIR)/lng $(DESTDIR)$(PREFIX)/bin \
+	  $(DESTDIR)$(PREFIX)/share/applications $(DESTDIR)$(PREFIX)/share/icons/hicolor/64x64/apps
+	install -m 755 $(BUILD)/game/vellomir2 $(DESTDIR)$(GAMEDIR)/vellomir2
+	install -m 644 $(addprefix $(BUILD)/game/,$(filter-out vellomir2,$(GAMEFILES))) $(DESTDIR)$(GAMEDIR)/
+	install -m 644 $(BUILD)/game/lng/*.lng $(DESTDIR)$(GAMEDIR)/lng/
+	ln -sf ../lib/vellomir2/vellomir2 $(DESTDIR)$(PREFIX)/bin/vellomir2
+	sed 's|@BINDIR@|$(PREFIX)/bin|' cmake/vellomir2.desktop > $(DESTDIR)$(PREFIX)/share/applications/vellomir2.desktop
+	chmod 644 $(DESTDIR)$(PREFIX)/share/applications/vellomir2.desktop
+	install -m 644 $(BUILD)/vellomir2.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/64x64/apps/vellomir2.png
 
 clean:
 	rm -rf $(BUILD) $(FUZZDIR)

@@ -29,10 +29,26 @@ bool FileExists(const std::string& path);
 // larger than maxSize bytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxSize = SIZE_MAX);
 
-// Writes the bytes to path + ".tmp", flushes and renames it over path; throws
-// StandardException when any step fails (the old file then stays as it was).
+// Writes the bytes to path + ".tmp", syncs it, renames it over path and syncs
+// the folder, so that after a crash or a power loss the file holds either the
+// old or the new content whole. Throws StandardException naming the file and
+// the system's reason when a step fails (the old file then stays as it was and
+// the temporary file is removed).
 void WriteFileAtomic(const std::string& path, const void* data, size_t size);
 void WriteFileAtomic(const std::string& path, const std::string& text);
+
+// The steps of WriteFileAtomic in their order (Write once per chunk).
+enum class TWriteStep { Create, Write, Sync, Close, Rename, SyncFolder };
+// Called before every step of every WriteFileAtomic with the path the step
+// works on; tests use it to stop the process at a chosen step. nullptr
+// removes it.
+using TWriteStepHook = void (*)(TWriteStep step, const std::string& path);
+void SetWriteStepHook(TWriteStepHook hook);
+
+// Removes the temporary file a write of path interrupted by a crash left.
+void RemoveLeftoverTemporaryFile(const std::string& path);
+// The same for every file of folder whose name ends in extension (".sav").
+void RemoveLeftoverTemporaryFiles(const std::string& folder, const std::string& extension);
 
 // ASCII-only case helpers used for names of entries and files.
 std::string AsciiLower(std::string text);

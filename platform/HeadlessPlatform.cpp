@@ -302,7 +302,7 @@ void THeadlessPlatform::PostUserMessage(uint32_t message)
 
 void THeadlessPlatform::ShowErrorBox(const std::string& caption, const std::string& text)
 {
-    FMessageBoxes.push_back({caption, text});
+    FMessageBoxes.push_back({caption, text, LayoutMessageBox(text)});
 }
 
 void THeadlessPlatform::ShowProgress(const TProgressInfo& info)

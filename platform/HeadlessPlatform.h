@@ -7,6 +7,7 @@
 // the pointer are recorded for tests to read. Faults are available on demand:
 // refuse a depth, fail surface creation after N surfaces, lose the screen
 // surfaces.
+#include "platform/MessageBoxLayout.h"
 #include "platform/Platform.h"
 
 #include <deque>
@@ -98,6 +99,8 @@ public:
     struct TMessageBox {
         std::string Caption;
         std::string Text;
+        // The box as the real one lays the text out.
+        TMessageBoxLayout Layout;
     };
     const std::vector<TMessageBox>& MessageBoxes() const { return FMessageBoxes; }
     const std::vector<std::string>& OpenedAddresses() const { return FOpened; }

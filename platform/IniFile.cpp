@@ -163,13 +163,18 @@ bool TIniFile::SectionExists(const std::string& section) const
     return false;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+namespace {
+
+// Sets the key in the text (adding the section and the key when missing);
+// throws on a name or value the file cannot hold.
+void SetKey(TIniText& t, const TIniValue& change)
 {
+    const std::string& section = change.Section;
+    const std::string& key = change.Key;
+    const std::string& value = change.Value;
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || section.find(']') != std::string::npos ||
         key.find('=') != std::string::npos || Trim(key).empty() || Trim(key)[0] == '[' || Trim(key)[0] == ';')
         throw StandardException("[TIniFile.WriteString] Bad section or key name");
-    auto data = Load(FPath);
-    TIniText t = data ? Split(*data) : TIniText();
     std::string entry = key + "=" + value;
 
     // Find the first section of that name, its key, and the place after its
@@ -191,7 +196,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         std::string k, v;
         if (KeyLine(t.Lines[i], k, v) && SameTextAscii(k, key)) {
             t.Lines[i] = entry;
-            WriteFileAtomic(FPath, Join(t));
             return;
         }
         if (!Trim(t.Lines[i]).empty())
@@ -206,6 +210,21 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         t.Lines.push_back(entry);
     }
     t.EndsWithLineEnd = true;
+}
+
+} // namespace
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    WriteValues({{section, key, value}});
+}
+
+void TIniFile::WriteValues(const std::vector<TIniValue>& values)
+{
+    auto data = Load(FPath);
+    TIniText t = data ? Split(*data) : TIniText();
+    for (const TIniValue& change : values)
+        SetKey(t, change);
     WriteFileAtomic(FPath, Join(t));
 }
 

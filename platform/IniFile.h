@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// One key's new value.
+struct TIniValue {
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
+
 class TIniFile {
 public:
     explicit TIniFile(std::string path) : FPath(std::move(path)) {}
@@ -32,6 +39,9 @@ public:
     // values are refused the same way.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    // Sets every key in turn, as WriteString does, and writes the file once:
+    // the file on disk holds either none or all of the changes.
+    void WriteValues(const std::vector<TIniValue>& values);
 
     // Largest file read; a larger one counts as unreadable.
     static constexpr size_t MaxFileSize = 4 * 1024 * 1024;

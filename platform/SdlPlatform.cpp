@@ -1,6 +1,7 @@
 #include "platform/SdlPlatform.h"
 
 #include "platform/FramePacer.h"
+#include "platform/MessageBoxLayout.h"
 
 #include <SDL.h>
 
@@ -399,7 +400,9 @@ public:
 
     void ShowErrorBox(const std::string& caption, const std::string& text) override
     {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), FWindow);
+        // Broken into lines that keep the box inside the window.
+        const std::string lines = JoinMessageLines(WrapMessageText(text));
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), lines.c_str(), FWindow);
     }
 
     void ShowProgress(const TProgressInfo& info) override

@@ -49,6 +49,20 @@ void TUserSettings::CreateKey(const std::string& key)
     WriteString(key, "@", "");
 }
 
+namespace {
+
+// $variable when it holds an absolute path, else $HOME + homeRelative.
+std::string XdgBase(const char* variable, const char* homeRelative)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + homeRelative;
+}
+
+} // namespace
+
 std::string UserSettingsPath(const std::string& folderName)
 {
     {
@@ -56,15 +70,12 @@ std::string UserSettingsPath(const std::string& folderName)
         if (!PathOverride.empty())
             return PathOverride;
     }
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.config";
-    }
-    return JoinPath(JoinPath(base, folderName), "settings.ini");
+    return JoinPath(JoinPath(XdgBase("XDG_CONFIG_HOME", "/.config"), folderName), "settings.ini");
+}
+
+std::string UserDataFolder(const std::string& folderName)
+{
+    return JoinPath(XdgBase("XDG_DATA_HOME", "/.local/share"), folderName);
 }
 
 void SetUserSettingsPath(const std::string& path)

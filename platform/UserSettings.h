@@ -34,5 +34,8 @@ private:
 // else FolderName + "/settings.ini" under $XDG_CONFIG_HOME, or under
 // $HOME/.config when that is not set.
 std::string UserSettingsPath(const std::string& folderName);
+// The folder of the user's data files: FolderName under $XDG_DATA_HOME, or
+// under $HOME/.local/share when that is not set.
+std::string UserDataFolder(const std::string& folderName);
 // Sets (or, with an empty path, clears) the path UserSettingsPath answers.
 void SetUserSettingsPath(const std::string& path);

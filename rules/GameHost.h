@@ -180,6 +180,13 @@ public:
     // ----- saved games and demos ---------------------------------------------
     // The program folder, ending in a path separator: the base of "Demo.dat".
     virtual std::string GameFolder() const = 0;
+    // The folder the game writes its files to (saves, the demo recording),
+    // ending in a path separator; the program folder unless that cannot be
+    // written.
+    virtual std::string DataFolder() const { return GameFolder(); }
+    // Tells the player of a failure the game goes on after (a save or a demo
+    // recording that could not be written).
+    virtual void ShowFailure(const std::string& text) { (void)text; }
     // Hides every window of the interface and shows the named one on top.
     // Ends the short screen effects: every screen effect with a particle
     // effect that runs, or starts between startFrom and startTo, and whose

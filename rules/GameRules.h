@@ -334,9 +334,10 @@ public:
     // A new recording: its first line is the level number.
     void StartDemoRecording();
     // Ends the recording; when it holds any event, its lines go to "Demo.dat"
-    // of the game folder. False (logged) when the file cannot be written.
+    // of the data folder. False (logged and shown to the player) when the
+    // file cannot be written.
     bool StopDemoRecording();
-    // Reads "Demo.dat" of the game folder and sets playback to begin at its
+    // Reads "Demo.dat" of the data folder, else of the game folder, and sets playback to begin at its
     // first event; returns the level number of its first line. Raises
     // QorException when the file cannot be read or is empty; nothing changes
     // then.

@@ -394,11 +394,13 @@ void TQorGameRules::AfterLEvelComplete()
     SaveLevelStartState();
     Game.SkillChoosed = -1;
     // A demo's level is not the player's game: it leaves the autosave alone.
-    // A failed autosave is logged (by the exception) and the level ends as usual.
+    // A failed autosave is logged (by the exception) and shown, and the level
+    // ends as usual.
     if (DemoPlaying)
         return;
     try {
-        SaveGame(JoinPath(m_host.GameFolder(), "saves\\AutoSave.sav"));
-    } catch (const QorException&) {
+        SaveGame(JoinPath(m_host.DataFolder(), "saves\\AutoSave.sav"));
+    } catch (const QorException& e) {
+        m_host.ShowFailure(e.what());
     }
 }

@@ -113,7 +113,7 @@ bool TQorGameRules::StopDemoRecording()
 {
     bool saved = true;
     if (DemoLines.size() > 1) {
-        const std::string path = JoinPath(m_host.GameFolder(), DemoFileName);
+        const std::string path = JoinPath(m_host.DataFolder(), DemoFileName);
         std::string text;
         for (size_t i = 0; i < DemoLines.size(); ++i) {
             text += DemoLines[i] + "\r\n";
@@ -123,7 +123,9 @@ bool TQorGameRules::StopDemoRecording()
         try {
             WriteFileAtomic(path, text);
         } catch (const std::exception& e) {
-            WriteLog("Could not save the demo to " + path + ": " + e.what());
+            const std::string text = "The demo recording could not be saved. " + std::string(e.what());
+            WriteLog(text);
+            m_host.ShowFailure(text);
             saved = false;
         }
     }
@@ -134,7 +136,10 @@ bool TQorGameRules::StopDemoRecording()
 
 int32_t TQorGameRules::LoadGameDemo()
 {
-    const std::string path = JoinPath(m_host.GameFolder(), DemoFileName);
+    // The player's own recording when there is one, else the program's.
+    std::string path = JoinPath(m_host.DataFolder(), DemoFileName);
+    if (!FileExists(path))
+        path = JoinPath(m_host.GameFolder(), DemoFileName);
     std::vector<std::string> lines;
     try {
         const std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);

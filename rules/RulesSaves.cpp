@@ -234,7 +234,7 @@ void TQorGameRules::SaveGame(const std::string& fileName)
         CryptBytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), DataFileKey);
         WriteFileAtomic(MapPath(fileName), bytes);
     } catch (const std::exception& e) {
-        throw QorException("Could not save the game to " + fileName + ": " + e.what());
+        throw QorException("The game could not be saved. " + std::string(e.what()));
     }
 }
 

@@ -25,6 +25,7 @@ TQorGameEngine::TQorGameEngine(TPlatform& platform, IAudio& audio, std::string g
       FontEngine(std::make_unique<TQorFontEngine>()),
       InterfaceEngine(std::make_unique<TQorInterfaceEngine>()),
       GameFolder(WithTrailingSlash(std::move(gameFolder))),
+      DataFolder(WithTrailingSlash(DataFolderFor(GameFolder, ProjectName))),
       RulesHost(std::make_unique<TGameRulesHost>(*this)),
       Rules(std::make_unique<TQorGameRules>(*RulesHost)),
       FUserSettings(settingsPath.empty() ? UserSettingsPath(ProjectName) : std::move(settingsPath))
@@ -89,4 +90,18 @@ std::string TQorGameEngine::GameFile(const std::string& name) const
     if (auto found = FindFileIgnoringCase(GameFolder, name))
         return *found;
     return JoinPath(GameFolder, name);
+}
+
+std::string TQorGameEngine::WriteFile(const std::string& name) const
+{
+    if (auto found = FindFileIgnoringCase(DataFolder, name))
+        return *found;
+    return JoinPath(DataFolder, name);
+}
+
+std::string TQorGameEngine::WrittenFile(const std::string& name) const
+{
+    if (auto found = FindFileIgnoringCase(DataFolder, name))
+        return *found;
+    return GameFile(name);
 }

@@ -104,8 +104,16 @@ public:
     std::string PlayerName = "Player";
 
     const std::string ProjectName = "Vellomir2";
+    // The saved games: files "name" + SaveExtension in DataFolder's SavesFolder.
+    static constexpr const char* SavesFolder = "saves";
+    static constexpr const char* SaveExtension = ".sav";
     // The program folder, ending in '/'.
     const std::string GameFolder;
+    // The folder of everything the game writes (the working copy of the
+    // archive, saves, options, log, high scores, the demo recording), ending
+    // in '/': the program folder when it can be written, else the user's
+    // data folder (DataFolderFor).
+    const std::string DataFolder;
     // Tick count at start-up: the time base of the log.
     uint32_t StartTick = 0;
 
@@ -292,6 +300,8 @@ public:
     void AppDeactivate();
     // Shows a failure that reached the loop in a modal box.
     void AppException(const std::exception& e);
+    // Shows the text in an error box over the desktop; the game goes on after.
+    void ShowErrorMessage(const std::string& text);
     void TickTimer(uint32_t now);
     void DrawFrame();
     void AddCursorRect();
@@ -332,6 +342,15 @@ public:
     // The path of a file of the program folder: the existing one whose name
     // matches ignoring case, else the name as given.
     std::string GameFile(const std::string& name) const;
+    // The path a file the game writes is written to: in DataFolder, found as
+    // GameFile finds it.
+    std::string WriteFile(const std::string& name) const;
+    // The path such a file is read from: the written one when it exists, else
+    // the program folder's (which may ship a first copy).
+    std::string WrittenFile(const std::string& name) const;
+    // Removes the temporary files that writes of the files above, cut short by
+    // a crash, left behind.
+    void RemoveLeftoverWrites();
 
     // ----- window handlers (GameHandlers.cpp) ------------------------------------
     // Tick at which the caption of "WGame_BSave" returns to SavedCaption; -1 none.
@@ -535,3 +554,8 @@ private:
     TUserSettings FUserSettings;
     QorLogHook FPreviousLogHook;
 };
+
+// The folder for the files the game writes when its program folder is
+// gameFolder: gameFolder itself when it can be written, else the user's data
+// folder for projectName (UserDataFolder).
+std::string DataFolderFor(const std::string& gameFolder, const std::string& projectName);

@@ -361,10 +361,15 @@ void TQorGameEngine::AppDeactivate()
 void TQorGameEngine::AppException(const std::exception& e)
 {
     IdleHookInstalled = false;
+    ShowErrorMessage(e.what());
+    IdleHookInstalled = true;
+}
+
+void TQorGameEngine::ShowErrorMessage(const std::string& text)
+{
     if (Platform.HasDisplay())
         Platform.FlipToDesktop();
-    Platform.ShowErrorBox("Vellomir 2", e.what());
-    IdleHookInstalled = true;
+    Platform.ShowErrorBox("Vellomir 2", text);
 }
 
 void TQorGameEngine::DispatchEvent(const TPlatformEvent& event)

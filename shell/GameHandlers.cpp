@@ -28,8 +28,6 @@ constexpr int LastLevel = 20;
 // The belt takes no new piece from the button once it holds this many.
 constexpr size_t MaxButtonBeltPieces = 30;
 
-const char* const SavesFolder = "saves";
-const char* const SaveExtension = ".sav";
 const char* const BetweenLevelMusic = "sorvane.mo3";
 const char* const TitleSound = "SeaShore.ogg";
 constexpr int32_t TitleSoundPeriod = 6000;
@@ -103,7 +101,7 @@ std::string TQorGameEngine::SaveFilePath(const std::string& name) const
     // Names come from the edit boxes: one that names another folder is no save.
     if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
         return {};
-    return GameFolder + SavesFolder + "/" + name + SaveExtension;
+    return DataFolder + SavesFolder + "/" + name + SaveExtension;
 }
 
 void TQorGameEngine::RedrawAll()
@@ -133,7 +131,7 @@ void TQorGameEngine::FillSavesList(const std::string& gridName, const std::strin
     grid->ClearRows();
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path folder = fs::path(GameFolder) / SavesFolder;
+    const fs::path folder = fs::path(DataFolder) / SavesFolder;
     if (fs::is_directory(folder, error)) {
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             if (!it->is_regular_file(error))
@@ -176,7 +174,7 @@ bool TQorGameEngine::SaveGameTo(const std::string& path)
     if (!Rules.get())
         return false;
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(GameFolder) / SavesFolder, ignored);
+    std::filesystem::create_directories(std::filesystem::path(DataFolder) / SavesFolder, ignored);
     Rules.get()->SaveGame(path);
     return true;
 }
@@ -504,7 +502,7 @@ void TQorGameEngine::WGame_BSave_MouseUp()
 {
     if (Rules.get())
         Rules.get()->PauseGameTime();
-    if (SaveGameTo(GameFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
+    if (SaveGameTo(DataFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
         SavedCaption = GetWidgetProperty("WGame_BSave", "Caption");
         SetWidgetProperty("WGame_BSave", "Caption", GetWidgetProperty("WQuit_BOk", "Caption"));
         SaveCaptionEnd = static_cast<int32_t>(FrameTime) + 2000;

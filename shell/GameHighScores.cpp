@@ -110,7 +110,7 @@ void TQorGameEngine::WGameComplete_BOk_MouseUp()
     // written; the error is shown afterwards (and is in the log already).
     std::optional<QorException> saveError;
     try {
-        SaveHighScores(GameFile(HighScoresFile), HighScores);
+        SaveHighScores(WriteFile(HighScoresFile), HighScores);
     } catch (const QorException& e) {
         saveError = e;
     }
@@ -142,7 +142,7 @@ void TQorGameEngine::WClearHighScores_BOk_MouseUp()
 {
     HighScores.clear();
     std::error_code ec;
-    std::filesystem::remove(GameFile(HighScoresFile), ec);
+    std::filesystem::remove(WriteFile(HighScoresFile), ec);
     if (ec)
         WriteLog("Can not delete the high scores: " + ec.message());
     if (auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(HighScoresGrid)))

@@ -20,7 +20,7 @@ std::string TQorGameEngine::LogTimeStamp() const
 
 void TQorGameEngine::WriteLog(const std::string& text, const std::string& fileName)
 {
-    const std::string path = JoinPath(GameFolder, fileName.empty() ? ProjectName + ".log" : fileName);
+    const std::string path = JoinPath(DataFolder, fileName.empty() ? ProjectName + ".log" : fileName);
     try {
         std::string content;
         if (FileExists(path)) {

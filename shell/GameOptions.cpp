@@ -15,7 +15,7 @@ const char* const OptionsSection = "Options";
 
 void TQorGameEngine::LoadOptions()
 {
-    const TIniFile ini(GameFile(OptionsFile));
+    const TIniFile ini(WrittenFile(OptionsFile));
     ScreenWidth = ini.ReadInteger(OptionsSection, "ScreenWidth", 800);
     ScreenHeight = ini.ReadInteger(OptionsSection, "ScreenHeight", 600);
     BitsPerPixel = ini.ReadInteger(OptionsSection, "BitsPerPixel", 32);
@@ -33,17 +33,19 @@ void TQorGameEngine::LoadOptions()
 
 void TQorGameEngine::SaveOptions()
 {
+    // All keys in one write: a crash leaves the old settings or the new ones,
+    // never a mix.
+    TIniFile ini(WriteFile(OptionsFile));
     try {
-        TIniFile ini(GameFile(OptionsFile));
-        ini.WriteString("Version", "Build", "105");
-        ini.WriteString(OptionsSection, "PlayerName", PlayerName);
-        ini.WriteInteger(OptionsSection, "SoundVolume", SoundVolume);
-        ini.WriteInteger(OptionsSection, "MusicVolume", MusicVolume);
-        ini.WriteInteger(OptionsSection, "FullScreenMode", FullScreenMode);
-        ini.WriteInteger(OptionsSection, "TurnOffHint", TurnOffHint);
-        ini.WriteInteger(OptionsSection, "BitsPerPixel", BitsPerPixel);
-    } catch (const std::exception&) {
-        throw QorException("Exception error in TQorGameEngine.SaveOptions!");
+        ini.WriteValues({{"Version", "Build", "105"},
+                         {OptionsSection, "PlayerName", PlayerName},
+                         {OptionsSection, "SoundVolume", std::to_string(SoundVolume)},
+                         {OptionsSection, "MusicVolume", std::to_string(MusicVolume)},
+                         {OptionsSection, "FullScreenMode", std::to_string(FullScreenMode)},
+                         {OptionsSection, "TurnOffHint", std::to_string(TurnOffHint)},
+                         {OptionsSection, "BitsPerPixel", std::to_string(BitsPerPixel)}});
+    } catch (const std::exception& e) {
+        throw QorException("The options could not be saved. " + std::string(e.what()));
     }
 }
 

@@ -312,6 +312,10 @@ std::string TGameRulesHost::DebugLevelFile() { return E.DebugModeOn() ? E.Comman
 
 std::string TGameRulesHost::GameFolder() const { return E.GameFolder; }
 
+std::string TGameRulesHost::DataFolder() const { return E.DataFolder; }
+
+void TGameRulesHost::ShowFailure(const std::string& text) { E.ShowErrorMessage(text); }
+
 void TGameRulesHost::EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime)
 {
     for (TPartEffect& effect : E.PartEffects) {

@@ -81,6 +81,8 @@ public:
     void SetDebugText(const std::string& text) override;
     std::string DebugLevelFile() override;
     std::string GameFolder() const override;
+    std::string DataFolder() const override;
+    void ShowFailure(const std::string& text) override;
     void EndShortScreenEffects(int32_t startFrom, int32_t startTo, int32_t lifeBelow, int32_t killTime) override;
     bool CreateQorEffectFromFile(const TEffectRequest& request, std::vector<std::string>& pictures) override;
     void KillPartEffect(const std::string& name) override;

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 // The version the log names.
@@ -77,11 +79,31 @@ TMemoryStream& TQorGameEngine::GetFolderFile(TFileFolder& folder, const std::str
     return *stream;
 }
 
+std::string DataFolderFor(const std::string& gameFolder, const std::string& projectName)
+{
+    const std::string folder = MapPath(gameFolder).empty() ? "." : MapPath(gameFolder);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0)
+        return gameFolder;
+    return UserDataFolder(projectName);
+}
+
+void TQorGameEngine::RemoveLeftoverWrites()
+{
+    for (const std::string& name : {ProjectName + ".log", std::string("options.cfg"), std::string("HighScores.dat"),
+                                    std::string(TQorGameRules::DemoFileName), std::string("debug.log"),
+                                    std::string("temp\\game.zxc")})
+        RemoveLeftoverTemporaryFile(WriteFile(name));
+    RemoveLeftoverTemporaryFiles(DataFolder + SavesFolder, SaveExtension);
+    RemoveLeftoverTemporaryFile(FUserSettings.Path());
+}
+
 void TQorGameEngine::FormCreate()
 {
-    const std::string logPath = JoinPath(GameFolder, ProjectName + ".log");
     std::error_code ignored;
+    std::filesystem::create_directories(MapPath(DataFolder), ignored);
+    const std::string logPath = JoinPath(DataFolder, ProjectName + ".log");
     std::filesystem::remove(logPath, ignored);
+    RemoveLeftoverWrites();
     StartTick = Platform.GetTickCount();
 
     WriteLog(ProjectName + " Pub. Version: " + GameVersion);
@@ -138,7 +160,7 @@ void TQorGameEngine::FormCreate()
 void TQorGameEngine::MorphFileFolders()
 {
     const std::string source = MapPath(GameFolder + "game.zxc");
-    const std::string dest = MapPath(GameFolder + "temp\\game.zxc");
+    const std::string dest = MapPath(DataFolder + "temp\\game.zxc");
     {
         TPNGMorf morf(90);
         morf.OnProgress = [this](const std::string& text, int32_t percent) { InstallProgress(text, percent); };
@@ -179,7 +201,7 @@ void TQorGameEngine::RunGame()
         GetCPUInfo(CPUInfo());
 
         std::error_code ignored;
-        std::filesystem::create_directories(MapPath(GameFolder + "saves"), ignored);
+        std::filesystem::create_directories(MapPath(DataFolder + SavesFolder), ignored);
 
         std::string errorText;
         if (!InitDirectX(800, 600, BitsPerPixel, errorText) && !InitDirectX(800, 600, 16, errorText)) {
@@ -216,7 +238,7 @@ void TQorGameEngine::RunGame()
         WriteLog("Pictures from Folder Load Ok...");
         WriteLog("resource List Reinit Surfaces Ok...");
 
-        LoadHighScores(GameFolder + "HighScores.dat", HighScores);
+        LoadHighScores(WrittenFile("HighScores.dat"), HighScores);
         InterfaceEngine->RefreshForms();
         WriteLog("Changed Language Ok...");
 

@@ -131,6 +131,24 @@ TEST_F(IniFileTest, RefusedWritesLeaveTheFileAlone)
     EXPECT_FALSE(unreadable.Read("A", "b"));
 }
 
+int Renames = 0;
+
+TEST_F(IniFileTest, SeveralKeysGoInOneWriteAndABadOneWritesNone)
+{
+    WriteFileAtomic(path, std::string("; mine\r\n[Options]\r\nA=1\r\n"));
+    TIniFile ini(path);
+    Renames = 0;
+    SetWriteStepHook([](TWriteStep step, const std::string&) { Renames += step == TWriteStep::Rename; });
+    ini.WriteValues({{"Version", "Build", "105"}, {"Options", "A", "2"}, {"Options", "B", "3"}});
+    SetWriteStepHook(nullptr);
+    EXPECT_EQ(Renames, 1);
+    EXPECT_EQ(Text(), "; mine\r\n[Options]\r\nA=2\r\nB=3\r\n\r\n[Version]\r\nBuild=105\r\n");
+
+    const std::string before = Text();
+    EXPECT_THROW(ini.WriteValues({{"Options", "A", "4"}, {"Options", "B", "x\ny"}}), StandardException);
+    EXPECT_EQ(Text(), before);
+}
+
 TEST_F(IniFileTest, UserSettingsStoreRoundTrip)
 {
     std::string store = (dir / "cfg" / "settings.ini").string();
@@ -179,4 +197,16 @@ TEST_F(IniFileTest, UserSettingsPathFollowsTheConfigFolderUnlessSet)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+
+    // The data folder likewise, under $HOME/.local/share without the variable.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = data ? data : "";
+    setenv("XDG_DATA_HOME", "/tmp/datatest", 1);
+    EXPECT_EQ(UserDataFolder("Vellomir2"), "/tmp/datatest/Vellomir2");
+    unsetenv("XDG_DATA_HOME");
+    if (const char* home = std::getenv("HOME"); home && home[0]) {
+        EXPECT_EQ(UserDataFolder("Vellomir2"), std::string(home) + "/.local/share/Vellomir2");
+    }
+    if (data)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }

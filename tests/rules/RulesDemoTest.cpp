@@ -122,7 +122,8 @@ TEST_F(TRulesDemoTest, StoppingSavesARecordingWithEvents)
     rules->RecordDemoEvent("<MouseLDown>");
     fs::create_directory(DemoPath() + ".tmp");
     EXPECT_FALSE(rules->StopDemoRecording());
-    EXPECT_THAT(host.Log.back(), HasSubstr("Could not save the demo to"));
+    EXPECT_THAT(host.Log.back(), HasSubstr("The demo recording could not be saved. Cannot write the file " +
+                                           DemoPath() + ": Is a directory"));
     EXPECT_EQ(ReadFileText(DemoPath()), "2\r\n<LevelState combinations=\"\" current=\"0\" attack=\"10\" magic=\"10\"/>\r\n"
                                         "<MouseMove x=\"300\" y=\"300\" time=\"40\" />\r\n");
     EXPECT_FALSE(rules->DemoRecording);

@@ -94,9 +94,11 @@ TEST_F(GameOptionsTest, UnwritableFileRaisesAndLogs)
         E().SaveOptions();
         FAIL() << "no exception";
     } catch (const QorException& e) {
-        EXPECT_STREQ(e.what(), "Exception error in TQorGameEngine.SaveOptions!");
+        const std::string told = "The options could not be saved. Cannot read file " + Path("options.cfg") +
+                                 ": Is a directory";
+        EXPECT_EQ(e.what(), told);
+        EXPECT_EQ(LogTexts(), std::vector<std::string>{told});
     }
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Exception error in TQorGameEngine.SaveOptions!"});
 }
 
 TEST_F(GameOptionsTest, CancelShowsTheSavedSettingsAndUndoesSliderChanges)
