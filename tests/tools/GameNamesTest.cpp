@@ -126,6 +126,10 @@ std::string Numbered(const std::string& prefix, int n, const std::string& suffix
     return prefix + std::to_string(n) + suffix;
 }
 
+// Files the game opens in the program folder itself, never in the archive: a
+// copy inside the archive does not stand in for them.
+const std::set<std::string> ProgramFolderFiles = {"Demo.dat", "Kestrune.url"};
+
 // The installed working copy of the packed archive, as the game reads it.
 class TGameNamesTest : public TTempFolderTest {
 protected:
@@ -138,7 +142,7 @@ protected:
 
     bool Has(const std::string& name) const
     {
-        if (archive->IndexOf(name) >= 0)
+        if (!ProgramFolderFiles.count(name) && archive->IndexOf(name) >= 0)
             return true;
         std::string path = name;
         std::replace(path.begin(), path.end(), '\\', '/');
