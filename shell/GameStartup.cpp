@@ -84,12 +84,12 @@ void TQorGameEngine::FormCreate()
     std::filesystem::remove(logPath, ignored);
     StartTick = Platform.GetTickCount();
 
-    WriteLog(ProjectName + " Pub. Version: " + GameVersion);
-    WriteLog("System Information");
-    WriteLog("   OS Version: " + GetWindowsVersionName());
-    WriteLog("   Processor: " + GetCPUBrandString());
-    WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb");
-    WriteLog("Form Create Method runed.");
+    WriteLog(ProjectName + " Pub. Version: " + GameVersion, TLogSeverity::Information);
+    WriteLog("System Information", TLogSeverity::Information);
+    WriteLog("   OS Version: " + GetWindowsVersionName(), TLogSeverity::Information);
+    WriteLog("   Processor: " + GetCPUBrandString(), TLogSeverity::Information);
+    WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb", TLogSeverity::Information);
+    WriteLog("Form Create Method runed.", TLogSeverity::Information);
 
     Randomize(Platform.GetPerformanceCounter());
     ResourceList = std::make_unique<TResourceList>(0, &SurfEngine, GameFolder);
@@ -103,10 +103,10 @@ void TQorGameEngine::FormCreate()
     } catch (const std::exception&) {
         throw QorException("Bass init error.");
     }
-    WriteLog("Bass init Ok...");
+    WriteLog("Bass init Ok...", TLogSeverity::Information);
 
     MorphFileFolders();
-    WriteLog("File Folders morfed Ok...");
+    WriteLog("File Folders morfed Ok...", TLogSeverity::Information);
     Platform.HideProgress();
 
     LoadMusicFromFolder(Audio, *FileFolder, MusicList);
@@ -117,13 +117,13 @@ void TQorGameEngine::FormCreate()
 
     for (const char* font : {"QorUnicode.xml", "Artistik.xml", "ArtistikDigits.xml"})
         FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font));
-    WriteLog("Qor Font Loaded Ok...");
+    WriteLog("Qor Font Loaded Ok...", TLogSeverity::Information);
 
     const std::string interfaceFile = ProjectName + ".li";
     if (FileFolder->IndexOf(interfaceFile) >= 0)
         InterfaceEngine->LoadInterface(GetFolderFile(*FileFolder, interfaceFile));
-    WriteLog(InterfaceEngine->GetInfo());
-    WriteLog("Qor Interface Loaded Ok...");
+    WriteLog(InterfaceEngine->GetInfo(), TLogSeverity::Information);
+    WriteLog("Qor Interface Loaded Ok...", TLogSeverity::Information);
 
     LoadReg();
     BuildLanguageList();
@@ -175,7 +175,7 @@ void TQorGameEngine::FormActivate()
 void TQorGameEngine::RunGame()
 {
     try {
-        WriteLog("Prepare for Game run...");
+        WriteLog("Prepare for Game run...", TLogSeverity::Information);
         GetCPUInfo(CPUInfo());
 
         std::error_code ignored;
@@ -184,7 +184,7 @@ void TQorGameEngine::RunGame()
         std::string errorText;
         if (!InitDirectX(800, 600, BitsPerPixel, errorText) && !InitDirectX(800, 600, 16, errorText)) {
             FreeDirectDraw();
-            WriteLog("Error in init DirectX mode FullScreen=" + std::to_string(FullScreenMode));
+            WriteLog("Error in init DirectX mode FullScreen=" + std::to_string(FullScreenMode), TLogSeverity::Fault);
             Terminated = true;
             Close();
             return;
@@ -192,7 +192,7 @@ void TQorGameEngine::RunGame()
         if (!Platform.HasDisplay())
             return;
 
-        WriteLog("Init Direct Draw Ok...");
+        WriteLog("Init Direct Draw Ok...", TLogSeverity::Information);
         // From here on the application's activation, deactivation and
         // message hooks are live, and the screen saver stays away.
         HooksInstalled = true;
@@ -213,12 +213,12 @@ void TQorGameEngine::RunGame()
         LoadPicturesFromFolder(GameFolder);
         LoadSurfaces("surfaces.dat");
         SurfEngine.OnProgress = nullptr;
-        WriteLog("Pictures from Folder Load Ok...");
-        WriteLog("resource List Reinit Surfaces Ok...");
+        WriteLog("Pictures from Folder Load Ok...", TLogSeverity::Information);
+        WriteLog("resource List Reinit Surfaces Ok...", TLogSeverity::Information);
 
         LoadHighScores(GameFolder + "HighScores.dat", HighScores);
         InterfaceEngine->RefreshForms();
-        WriteLog("Changed Language Ok...");
+        WriteLog("Changed Language Ok...", TLogSeverity::Information);
 
         LoadGamePlayParams(GameFolder + "GameParams.xml");
 
@@ -227,7 +227,7 @@ void TQorGameEngine::RunGame()
         PrevFrameTime = FrameTime;
 
         LoadAddLogos(GameFolder + "AddLogo.xml");
-        WriteLog("Game Started...");
+        WriteLog("Game Started...", TLogSeverity::Information);
 
         InterfaceEngine->ClearScripts();
         InterfaceEngine->HideModalList();
@@ -424,7 +424,7 @@ void TQorGameEngine::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
-    WriteLog("Average FPS: " + FormatFloatGeneral(AvgFPS, 3, 6));
+    WriteLog("Average FPS: " + FormatFloatGeneral(AvgFPS, 3, 6), TLogSeverity::Information);
     try {
         SaveOptions();
     } catch (const std::exception&) {
