@@ -25,7 +25,7 @@ public:
     uint32_t FrameTime() const override { return Now; }
     uint32_t PrevFrameTime() const override { return PrevNow; }
     TRects& RedrawRects() override { return Rects; }
-    void WriteLog(const std::string&) override {}
+    void WriteLog(const std::string&, TLogSeverity) override {}
     bool ReadResource(const std::string& name, TMemoryStream& out) override
     {
         out.Clear();

@@ -4,6 +4,7 @@
 // the shell.
 #include "rules/GameRecords.h"
 
+#include "foundation/QorException.h"
 #include "foundation/SFunctions.h"
 #include "platform/Input.h"
 
@@ -59,8 +60,9 @@ public:
     // the whole list.
     virtual TRects& RedrawRects() = 0;
 
-    // Appends a line to the rules' own log ("debug.log" of the game folder).
-    virtual void WriteLog(const std::string& text) = 0;
+    // Appends a line to the rules' own log ("debug.log" of the game folder);
+    // the severity goes to whoever watches the log, not into the file.
+    virtual void WriteLog(const std::string& text, TLogSeverity severity) = 0;
 
     // Reads a whole entry of the resource archive (name compared ignoring
     // ASCII case) into out, rewound; false when there is no such entry.

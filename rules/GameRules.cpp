@@ -21,14 +21,14 @@ bool TQorGameRules::ReadFile(const std::string& name, TMemoryStream& out)
 
 bool TQorGameRules::LoadBoardGeometry(const std::string& prefix)
 {
-    const TRulesLog log = [this](const std::string& line) { WriteLog(line); };
+    const TRulesLog log = [this](const std::string& line) { WriteLog(line, TLogSeverity::Fault); };
     LoadFishCombinations("FishCombinations.dat");
 
     bool complete = true;
     TMemoryStream stream;
     auto read = [&](const char* suffix) -> const TMemoryStream& {
         if (!ReadFile(prefix + suffix, stream)) {
-            WriteLog("Board file " + prefix + suffix + " is missing");
+            WriteLog("Board file " + prefix + suffix + " is missing", TLogSeverity::Fault);
             complete = false;
             stream.Clear();
         }
@@ -50,10 +50,11 @@ void TQorGameRules::LoadFishCombinations(const std::string& entryName)
 {
     TMemoryStream stream;
     if (!ReadFile(entryName, stream)) {
-        WriteLog("Combination file " + entryName + " is missing");
+        WriteLog("Combination file " + entryName + " is missing", TLogSeverity::Fault);
         return;
     }
-    Game.FishCombinations = ParseFishCombinations(stream.View(), [this](const std::string& line) { WriteLog(line); });
+    Game.FishCombinations = ParseFishCombinations(
+        stream.View(), [this](const std::string& line) { WriteLog(line, TLogSeverity::Fault); });
 }
 
 void TQorGameRules::LoadComplexFishkaTypes(const std::string& entryName)
@@ -62,7 +63,7 @@ void TQorGameRules::LoadComplexFishkaTypes(const std::string& entryName)
     if (!ReadFile(entryName, stream))
         return;
     Board.LoadComplexFishkaTypes(std::string(stream.View()), entryName,
-                                 [this](const std::string& line) { WriteLog(line); });
+                                 [this](const std::string& line) { WriteLog(line, TLogSeverity::Fault); });
 }
 
 int TQorGameRules::RotateFishkaBack(int p)

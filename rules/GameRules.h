@@ -175,6 +175,11 @@ public:
     void CheckShowBLHints();
     void MakeSkillHintText(int skill);
     void MakeBLLabels();
+    // The between-level screen shows skill's description, values and
+    // weapon counts, as the skill holding the point (or its preview).
+    void RefreshSkillPreview(int skill);
+    // The seven skill buttons' captions: name and level.
+    void ShowSkillButtonCaptions();
 
     // ----- combinations, bonuses, scores, level completion ----------------
     // a + b limited to the 32-bit range: scores and ticks never wrap round.
@@ -440,7 +445,7 @@ public:
     static std::string SmallFishkaPicture(const std::string& image);
 
 private:
-    void WriteLog(const std::string& text) { m_host.WriteLog(text); }
+    void WriteLog(const std::string& text, TLogSeverity severity) { m_host.WriteLog(text, severity); }
     // ----- play --------------------------------------------------------------
     void QueueScreen(const TRect& rect);
     void ClickLeft();
@@ -472,7 +477,6 @@ private:
     void UpdateMagicPrompt();
     // Space and the digit keys: the belt piece at that position is taken.
     void TakeSteckFishkaByKey(int position);
-    void ShowSkillButtonCaptions();
     // The two piece types the Mind skill adds, on the between-level screen;
     // not shown: the labels lose their pictures.
     void ShowMindFishkaPictures(bool shown);
@@ -483,7 +487,6 @@ private:
     void ScrollStep();
     void CheckSteckJam(int32_t now);
     void BetweenLevelMouseMove();
-    void RefreshSkillPreview(int skill);
     bool DebugKey(uint16_t key, TShiftState shift);
     bool ReadFile(const std::string& name, TMemoryStream& out);
     // Deletes the busy entry of frag f that holds piece p; false (logged) when

@@ -51,7 +51,7 @@ TPoint TQorGameRules::SteckPictureSize(int p)
         if (std::find(m_missingSteckPictures.begin(), m_missingSteckPictures.end(), image) ==
             m_missingSteckPictures.end()) {
             m_missingSteckPictures.push_back(image);
-            WriteLog("Could not find surface name " + image);
+            WriteLog("Could not find surface name " + image, TLogSeverity::Fault);
         }
     }
     return Point(w, h);
@@ -111,7 +111,7 @@ int TQorGameRules::DrawSteckFishType()
     }
     // With no weight above zero the draw would name no type at all.
     if (std::none_of(weights.begin(), weights.end(), [](int32_t w) { return w > 0; })) {
-        WriteLog("No piece type may come onto the belt: every weight is zero");
+        WriteLog("No piece type may come onto the belt: every weight is zero", TLogSeverity::Fault);
         return -1;
     }
     return WeightedRandom(weights);
@@ -133,7 +133,7 @@ void TQorGameRules::NewFishkaInSteck()
         type = Level.FishTypeSequence.front();
         Level.FishTypeSequence.erase(Level.FishTypeSequence.begin());
         if (type < 0 || type >= static_cast<int>(Board.CompFishkaTypes.size())) {
-            WriteLog("The level's piece sequence names no piece type: " + std::to_string(type));
+            WriteLog("The level's piece sequence names no piece type: " + std::to_string(type), TLogSeverity::Fault);
             return;
         }
     } else if (!ChooseNeededFishType(type)) {
@@ -141,7 +141,7 @@ void TQorGameRules::NewFishkaInSteck()
         if (type < 0)
             return;
         if (type >= static_cast<int>(Board.CompFishkaTypes.size())) {
-            WriteLog("The belt's weights name no piece type: " + std::to_string(type));
+            WriteLog("The belt's weights name no piece type: " + std::to_string(type), TLogSeverity::Fault);
             return;
         }
     }

@@ -191,12 +191,12 @@ void TQorGameRules::CheckFishCombinations(int p)
         return;
     // The order and the position in it come from saved games too.
     if (Level.CurrentCombination >= static_cast<int>(Level.FishCombinationInd.size())) {
-        WriteLog("No combination at position " + std::to_string(Level.CurrentCombination));
+        WriteLog("No combination at position " + std::to_string(Level.CurrentCombination), TLogSeverity::Fault);
         return;
     }
     const int index = Level.FishCombinationInd[Level.CurrentCombination];
     if (index < 0 || index >= static_cast<int>(Game.FishCombinations.size())) {
-        WriteLog("No combination " + std::to_string(index));
+        WriteLog("No combination " + std::to_string(index), TLogSeverity::Fault);
         return;
     }
     const TFishCombination& combination = Game.FishCombinations[index];

@@ -91,7 +91,7 @@ void TQorGameRules::RecordDemoEvent(const std::string& event)
     } else if (event == "<MoveSteck>") {
         DemoLines.push_back("<MoveSteck" + Quoted("time", time) + Quoted("incr", Level.SteckIncrement) + "/>");
     } else {
-        WriteLog("No demo event " + event);
+        WriteLog("No demo event " + event, TLogSeverity::Fault);
     }
 }
 
@@ -124,7 +124,7 @@ bool TQorGameRules::StopDemoRecording()
             WriteFileAtomic(path, text);
         } catch (const std::exception& e) {
             const std::string text = "The demo recording could not be saved. " + std::string(e.what());
-            WriteLog(text);
+            WriteLog(text, TLogSeverity::Warning);
             m_host.ShowFailure(text);
             saved = false;
         }
@@ -194,9 +194,9 @@ void TQorGameRules::PlayGameDemo(bool untilMouse)
         } else if (Contains(line, "<NewFishkaInSteck ")) {
             const int32_t type = DemoValue(line, "fishtype");
             if (type < 0 || type >= static_cast<int32_t>(Board.CompFishkaTypes.size()) || type > 255) {
-                WriteLog("The demo names no piece type: " + line);
+                WriteLog("The demo names no piece type: " + line, TLogSeverity::Fault);
             } else if (static_cast<int>(Steck.size()) >= MaxSteckFishkas) {
-                WriteLog("The demo's belt is full: " + line);
+                WriteLog("The demo's belt is full: " + line, TLogSeverity::Fault);
             } else {
                 TFishka fresh;
                 fresh.FishType = static_cast<uint8_t>(type);
@@ -251,7 +251,7 @@ void TQorGameRules::ApplyDemoLevelState(const std::string& line)
         Level.FishCombinationInd = order;
         Level.CurrentCombination = current;
     } else {
-        WriteLog("The demo's level state names no combinations of this game: " + line);
+        WriteLog("The demo's level state names no combinations of this game: " + line, TLogSeverity::Fault);
     }
     Game.AttackCount = std::clamp(DemoValue(line, "attack"), 0, Game.MaxAttack);
     Game.MagicCount = std::clamp(DemoValue(line, "magic"), 0, Game.MaxMagic);

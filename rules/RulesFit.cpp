@@ -150,7 +150,7 @@ void TQorGameRules::GetFishkaFrags(int p, TFragsOfFishka& frags)
     for (int c = 0; c < type->CellCount; ++c) {
         const int f = Board.FragUsable(type->Cells[c].FragOffset) ? FragNearPoint(CellVertexPoint(p, c)) : -1;
         if (f < 0) {
-            WriteLog("Error in GetFishkaFrags");
+            WriteLog("Error in GetFishkaFrags", TLogSeverity::Fault);
             return;
         }
         frags[c] = f;

@@ -107,14 +107,14 @@ bool TQorGameRules::LoadHelperFile(int helper)
     const std::string name = "hp_" + std::to_string(helper) + ".xml";
     TMemoryStream stream;
     if (!ReadFile(name, stream)) {
-        WriteLog("Helper file " + name + " is missing");
+        WriteLog("Helper file " + name + " is missing", TLogSeverity::Fault);
         return false;
     }
     auto doc = std::make_unique<TQorParser>();
     try {
         doc->LoadFromStream(stream);
     } catch (const std::exception& e) {
-        WriteLog("Helper file " + name + " cannot be read: " + e.what());
+        WriteLog("Helper file " + name + " cannot be read: " + e.what(), TLogSeverity::Fault);
         return false;
     }
     HelperFile = std::move(doc);
@@ -163,7 +163,7 @@ void TQorGameRules::ApplyHelperSkills(int helper)
                     continue;
                 const int id = IntAttribute(skill, "ID");
                 if (id < FirstSkill || id > LastSkill) {
-                    WriteLog("Helper file: skill ID " + std::to_string(id) + " is not a skill");
+                    WriteLog("Helper file: skill ID " + std::to_string(id) + " is not a skill", TLogSeverity::Fault);
                     continue;
                 }
                 const TQorXMLTag* level = LevelElement(skill, Game.SkillLevels[id]);
@@ -202,7 +202,8 @@ void TQorGameRules::ApplyHelperSkills(int helper)
                             int32_t weight =
                                 colon == std::string::npos ? 0 : TextToInt(word.substr(colon + 1));
                             if (weight < 0 || weight > MaxMindWeight) {
-                                WriteLog("Helper file: Mind weight " + std::to_string(weight) + " limited");
+                                WriteLog("Helper file: Mind weight " + std::to_string(weight) + " limited",
+                                         TLogSeverity::Fault);
                                 weight = std::clamp(weight, 0, MaxMindWeight);
                             }
                             layout.HelperFishTypes.push_back(type);
@@ -445,7 +446,14 @@ void TQorGameRules::MakeBLLabels()
                                      ResourceText(m_host, "WResource_L" + SkillName(id)) + " (" +
                                          std::to_string(Game.SkillLevels[id]) + ")");
         }
-        m_host.SetWidgetProperty("WBetweenLevel_TFLevel" + std::to_string(Game.CurLevel + 1), "Visible", "true");
+        // One "Next: level N" label shows: the one of the coming level. The
+        // labels share one place, so the others are hidden.
+        for (int n = 1;; ++n) {
+            const std::string label = "WBetweenLevel_TFLevel" + std::to_string(n);
+            if (!m_host.WidgetExists(label))
+                break;
+            m_host.SetWidgetProperty(label, "Visible", n == Game.CurLevel + 1 ? "true" : "false");
+        }
 
         const std::string hintLabel = "WResource_LHintSkill" + offered;
         if (!offered.empty() && m_host.WidgetExists(hintLabel))

@@ -216,7 +216,7 @@ void TQorGameRules::PutLevelPiece(const TLevelFileFishka& piece, TIntegers& leve
 void TQorGameRules::PutLevelGhost(const TLevelFileGhost& ghost, TIntegers& levelPieces)
 {
     if (ghost.Frag < 0) {
-        WriteLog("A ghost piece of the level lies on no frag; it is left out");
+        WriteLog("A ghost piece of the level lies on no frag; it is left out", TLogSeverity::Fault);
         return;
     }
     Level.GhostFragsBusy.push_back(ghost.Frag);
@@ -364,7 +364,7 @@ void TQorGameRules::ResolveDeletePictures(const TLevelFile& file)
             }
             if (found.empty())
                 WriteLog("A bonus element deletes a picture at " + std::to_string(point.X) + "," +
-                         std::to_string(point.Y + 15) + ", where there is none");
+                         std::to_string(point.Y + 15) + ", where there is none", TLogSeverity::Fault);
             else
                 Level.BonusElements[e].DeletePictures.push_back(found);
         }

@@ -207,11 +207,19 @@ void TQorGameRules::ExplodeFishkaBomb(int frag, int steps, const std::string&, b
 void TQorGameRules::PutFishka(int frag, int fishType, bool ghost)
 {
     if (!Board.FragUsable(frag) || !Board.FishkaType(fishType) || fishType >= MaxFishkaTypes) {
-        WriteLog("PutFishka: no frag " + std::to_string(frag) + " or no piece type " + std::to_string(fishType));
+        WriteLog("PutFishka: no frag " + std::to_string(frag) + " or no piece type " + std::to_string(fishType),
+                 TLogSeverity::Fault);
         return;
     }
     if (IsBusy(frag)) {
-        WriteLog("PutFishka: frag " + std::to_string(frag) + " is busy");
+        // A ghost meant for a frag where a piece stands now (the player's, or
+        // one the ghost bomb leaves alone) is not made: the piece stays. Any
+        // other put onto a busy frag is a fault of the level.
+        if (ghost && BoardPieceOnFrag(frag) >= 0)
+            WriteLog("PutFishka: a piece stands on frag " + std::to_string(frag) + "; no ghost is put there",
+                     TLogSeverity::Information);
+        else
+            WriteLog("PutFishka: frag " + std::to_string(frag) + " is busy", TLogSeverity::Fault);
         return;
     }
     TFishka piece;

@@ -192,7 +192,7 @@ bool TQorGameRules::DeleteBusyEntryOf(int f, int p)
     }
     if (at < 0) {
         WriteLog("Frag " + std::to_string(f) + " of piece " + std::to_string(p) +
-                 (busy ? " holds another piece" : " is not busy"));
+                 (busy ? " holds another piece" : " is not busy"), TLogSeverity::Fault);
         return false;
     }
     IntegersDelete(at, Level.FragsBusy);
@@ -211,7 +211,7 @@ void TQorGameRules::RemoveCells(int p, bool restoreGhosts)
     for (int c = 0; c < cells; ++c) {
         const int f = Board.FragUsable(TypeOf(p)->Cells[c].FragOffset) ? FragNearPoint(CellVertexPoint(p, c)) : -1;
         if (f < 0) {
-            WriteLog("Error in TakeFishka");
+            WriteLog("Error in TakeFishka", TLogSeverity::Fault);
             return;
         }
         if (!DeleteBusyEntryOf(f, p))
@@ -225,7 +225,8 @@ void TQorGameRules::RestoreGhost(int f)
 {
     const int cellType = Level.GhostFishTypes[GhostIndex(f)];
     if (!Board.FishkaType(cellType) || cellType >= MaxFishkaTypes) {
-        WriteLog("Ghost frag " + std::to_string(f) + " has an unknown cell type " + std::to_string(cellType));
+        WriteLog("Ghost frag " + std::to_string(f) + " has an unknown cell type " + std::to_string(cellType),
+                 TLogSeverity::Fault);
         return;
     }
     TFishka ghost;
@@ -270,7 +271,7 @@ void TQorGameRules::RemoveFishkaFrags(int p)
 void TQorGameRules::DeleteFishka(int i)
 {
     if (i < 0 || i >= static_cast<int>(Fishkas.size())) {
-        WriteLog("DeleteFishka: no piece " + std::to_string(i));
+        WriteLog("DeleteFishka: no piece " + std::to_string(i), TLogSeverity::Fault);
         return;
     }
     // References to the piece itself end here; those after it move down.
@@ -293,7 +294,7 @@ void TQorGameRules::DeleteFishka(int i)
         forget(ref);
     }
     if (stillOnBoard)
-        WriteLog("DeleteFishka: piece " + std::to_string(i) + " was still on the board");
+        WriteLog("DeleteFishka: piece " + std::to_string(i) + " was still on the board", TLogSeverity::Fault);
     QueueEffectBox(Fishkas[i]);
     Fishkas.erase(Fishkas.begin() + i);
 }

@@ -111,7 +111,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
         const int busy = BusyIndex(f);
         if (ghost >= 0) {
             if (ghost >= static_cast<int>(Level.GhostFishTypes.size())) {
-                WriteLog("Magic: ghost frag " + std::to_string(f) + " has no ghost type");
+                WriteLog("Magic: ghost frag " + std::to_string(f) + " has no ghost type", TLogSeverity::Fault);
                 return;
             }
             t = Level.GhostFishTypes[ghost];
@@ -167,7 +167,8 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
             if (Level.FragsBusy[i] == f && Level.FishArrInd[i] == held)
                 entry = static_cast<int>(i);
         if (entry < 0) {
-            WriteLog("Magic: piece " + std::to_string(held) + " is not on frag " + std::to_string(f));
+            WriteLog("Magic: piece " + std::to_string(held) + " is not on frag " + std::to_string(f),
+                     TLogSeverity::Fault);
             return;
         }
         const int32_t oldCellType = Level.FishNum[entry];

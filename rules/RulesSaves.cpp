@@ -205,8 +205,15 @@ void TQorGameRules::SaveGame(const std::string& fileName)
         helper->AddTag("Prev" + SkillName(s), std::to_string(Game.PrevSkillLevels[s]));
     }
 
+    // A game saved between levels holds no level: the finished level's
+    // pieces and board lists are left out (a load does not read them), so
+    // that the file says only what a load gives back.
+    const bool board = !Level.LevComplete;
+    const TIntegers none;
     TQorXMLTag* pieces = root->AddTag("Fishkas");
     for (const TFishka& piece : Fishkas) {
+        if (!board)
+            break;
         TQorXMLTag* tag = pieces->AddTag("Fishka");
         tag->AddAttribute("FishType", std::to_string(piece.FishType));
         tag->AddAttribute("x", std::to_string(piece.x));
@@ -219,15 +226,15 @@ void TQorGameRules::SaveGame(const std::string& fileName)
     }
 
     root->AddTag("FishCombinationInd", ListText(Level.FishCombinationInd));
-    root->AddTag("FragsBusy", ListText(Level.FragsBusy));
-    root->AddTag("FishNum", ListText(Level.FishNum));
-    root->AddTag("Links", ListText(Level.Links));
-    root->AddTag("FishArrInd", ListText(Level.FishArrInd));
+    root->AddTag("FragsBusy", ListText(board ? Level.FragsBusy : none));
+    root->AddTag("FishNum", ListText(board ? Level.FishNum : none));
+    root->AddTag("Links", ListText(board ? Level.Links : none));
+    root->AddTag("FishArrInd", ListText(board ? Level.FishArrInd : none));
     // Written twice; readers take the first.
-    root->AddTag("FragsBusy", ListText(Level.FragsBusy));
-    root->AddTag("GhostFragsBusy", ListText(Level.GhostFragsBusy));
-    root->AddTag("GhostFishTypes", ListText(Level.GhostFishTypes));
-    root->AddTag("Steck", ListText(Steck));
+    root->AddTag("FragsBusy", ListText(board ? Level.FragsBusy : none));
+    root->AddTag("GhostFragsBusy", ListText(board ? Level.GhostFragsBusy : none));
+    root->AddTag("GhostFishTypes", ListText(board ? Level.GhostFishTypes : none));
+    root->AddTag("Steck", ListText(board ? Steck : none));
 
     try {
         std::string bytes = doc.SaveToString();

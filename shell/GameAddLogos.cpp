@@ -47,7 +47,7 @@ void TQorGameEngine::LoadAddLogos(const std::string& fileName)
             else
                 SurfEngine.LoadJPGFromFile(surfaceName, path);
         } catch (const std::exception& e) {
-            WriteLog("Can not load the logo picture " + path + ": " + e.what());
+            WriteLog("Can not load the logo picture " + path + ": " + e.what(), TLogSeverity::Warning);
         }
         AddLogoPictures.push_back(surfaceName);
     };

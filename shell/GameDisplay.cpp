@@ -19,13 +19,13 @@ bool TQorGameEngine::InitDirectX(int32_t width, int32_t height, int32_t bitsPerP
         const bool fullScreen = FullScreenMode == 1;
         if (!Platform.InitDisplay({fullScreen, width, height, bitsPerPixel}, errorText)) {
             if (fullScreen)
-                WriteLog(errorText);
+                WriteLog(errorText, TLogSeverity::Warning);
             return false;
         }
         if (!fullScreen)
             ClientScreenRect = Platform.ClientScreenRect();
         else if (!Platform.BackBuffer())
-            WriteLog("No back buffer for the full screen");
+            WriteLog("No back buffer for the full screen", TLogSeverity::Warning);
         return true;
     } catch (const std::exception&) {
         throw QorException("Error in init DirectX");
@@ -46,7 +46,7 @@ void TQorGameEngine::ApplyScreenMode()
     style.Y = WindowModeY;
     std::string errorText;
     if (!Platform.ApplyWindowStyle(style, errorText))
-        WriteLog(errorText);
+        WriteLog(errorText, TLogSeverity::Warning);
     // The game draws its own pointer.
     Platform.ShowSystemCursor(false);
 }

@@ -31,7 +31,7 @@ TQorGameEngine::TQorGameEngine(TPlatform& platform, IAudio& audio, std::string g
       FUserSettings(settingsPath.empty() ? UserSettingsPath(ProjectName) : std::move(settingsPath))
 {
     StartTick = Platform.GetTickCount();
-    FPreviousLogHook = SetQorLogHook([this](const std::string& text) { WriteLog(text); });
+    FPreviousLogHook = SetQorLogHook([this](const std::string& text) { WriteLog(text, TLogSeverity::Fault); });
     InterfaceEngine->Platform = &Platform;
     InterfaceEngine->FontEngine = FontEngine.get();
     InterfaceEngine->MethodOwner = this;

@@ -152,8 +152,11 @@ public:
     // Appends "{minutes:seconds:milliseconds} " + text to a file of the
     // program folder (empty fileName: the main log ProjectName + ".log"),
     // rewriting the whole file. Never throws: a log that cannot be written
-    // loses the line.
-    void WriteLog(const std::string& text, const std::string& fileName = {});
+    // loses the line. The severity is not written: it goes to LogObserver.
+    void WriteLog(const std::string& text, TLogSeverity severity, const std::string& fileName = {});
+    // Told of every log line as it is written (a test watching for faults);
+    // fileName is empty for the main log.
+    std::function<void(TLogSeverity severity, const std::string& text, const std::string& fileName)> LogObserver;
     // The time stamp WriteLog puts before a line written now.
     std::string LogTimeStamp() const;
 

@@ -356,7 +356,7 @@ void TQorGameEngine::WDelete_BOk_MouseUp()
     if (!path.empty() && FileExists(path)) {
         std::error_code error;
         if (!std::filesystem::remove(path, error))
-            WriteLog("Can not delete the saved game " + path + ": " + error.message());
+            WriteLog("Can not delete the saved game " + path + ": " + error.message(), TLogSeverity::Warning);
     }
     if (loading)
         WTitle_BLoadGame_MouseUp();
@@ -410,9 +410,16 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
     SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(game.TotalScore));
     SetWidgetProperty("WBetweenLevel_LScoreCount", "Caption", std::to_string(game.TotalScore));
     if (rules->Level.LevComplete) {
-        if (game.OfferedSkill != -1) {
+        // What the file says decides, not what was played before the load: a
+        // game saved on the between-level screen holds the skill that had the
+        // offered point (its levels include that point), the save made as the
+        // level ended holds none, and the point is offered now.
+        if (game.SkillChoosed != -1) {
             rules->RestoreLevelStartState();
             game.PreviewSkill = -1;
+            for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
+                SetWidgetProperty("WBetweenLevel_RB" + TQorGameRules::SkillName(skill), "Visible",
+                                  BoolToText(game.SkillLevels[skill] < MaxSkillLevel || skill == game.OfferedSkill));
             rules->MakeBLLabels();
         } else {
             WLevelComplete_BOk_MouseUp();
@@ -598,10 +605,19 @@ void TQorGameEngine::WLevelComplete_BOk_MouseUp()
 void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
 {
     TGame& game = Game();
+    const int before = game.OfferedSkill;
     for (int skill = FirstSkillId; skill <= LastSkillId; ++skill) {
         const std::string name = TQorGameRules::SkillName(skill);
         if (!WidgetChecked("WBetweenLevel_RB" + name) || skill == game.OfferedSkill)
             continue;
+        // A skill at the top (its round button hidden) cannot take the point,
+        // also when its big button checks it: the point stays where it was.
+        if (game.SkillLevels[skill] >= MaxSkillLevel) {
+            const std::string held = TQorGameRules::SkillName(game.OfferedSkill);
+            if (!held.empty())
+                SetWidgetProperty("WBetweenLevel_RB" + held, "Checked", "true");
+            continue;
+        }
         // The point moves from the skill that held it. A preview (the mouse
         // moved over the checked button) has taken it already; a click
         // without one takes it here, so the point is not given twice.
@@ -622,6 +638,11 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
         }
         if (Rules.get())
             Rules.get()->OfferedSkillFlashEnd = static_cast<int32_t>(Platform.GetTickCount()) + 300;
+    }
+    // The description, values and captions follow the point.
+    if (game.OfferedSkill != before && Rules.get()) {
+        Rules.get()->RefreshSkillPreview(game.OfferedSkill);
+        Rules.get()->ShowSkillButtonCaptions();
     }
 }
 

@@ -48,7 +48,7 @@ void TQorGameEngine::LoadHighScores(const std::string& fileName, THighScores& sc
         const std::vector<uint8_t> bytes = ReadWholeFile(fileName, MaxHighScoresFileSize);
         text.assign(bytes.begin(), bytes.end());
     } catch (const std::exception& e) {
-        WriteLog("Can not read the high scores " + fileName + ": " + e.what());
+        WriteLog("Can not read the high scores " + fileName + ": " + e.what(), TLogSeverity::Warning);
         return;
     }
     size_t start = 0;
@@ -144,7 +144,7 @@ void TQorGameEngine::WClearHighScores_BOk_MouseUp()
     std::error_code ec;
     std::filesystem::remove(WriteFile(HighScoresFile), ec);
     if (ec)
-        WriteLog("Can not delete the high scores: " + ec.message());
+        WriteLog("Can not delete the high scores: " + ec.message(), TLogSeverity::Warning);
     if (auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(HighScoresGrid)))
         grid->ClearRows();
 }

@@ -176,7 +176,7 @@ void TQorGameEngine::LoadLanguage()
         try {
             InterfaceEngine->ApplyXMLFile(path);
         } catch (const std::exception& e) {
-            WriteLog("Can not apply the language file " + path + ": " + e.what());
+            WriteLog("Can not apply the language file " + path + ": " + e.what(), TLogSeverity::Fault);
         }
     }
     SetWidgetProperty(LanguageButtonPrefix + AsciiUpper(CurrentLanguage), "Checked", "true");

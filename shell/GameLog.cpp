@@ -18,8 +18,10 @@ std::string TQorGameEngine::LogTimeStamp() const
            std::to_string(elapsed % 1000) + "} ";
 }
 
-void TQorGameEngine::WriteLog(const std::string& text, const std::string& fileName)
+void TQorGameEngine::WriteLog(const std::string& text, TLogSeverity severity, const std::string& fileName)
 {
+    if (LogObserver)
+        LogObserver(severity, text, fileName);
     const std::string path = JoinPath(DataFolder, fileName.empty() ? ProjectName + ".log" : fileName);
     try {
         std::string content;

@@ -40,7 +40,10 @@ uint32_t TGameRulesHost::FrameTime() const { return E.FrameTime; }
 uint32_t TGameRulesHost::PrevFrameTime() const { return E.PrevFrameTime; }
 TRects& TGameRulesHost::RedrawRects() { return E.RedrawRects; }
 
-void TGameRulesHost::WriteLog(const std::string& text) { E.WriteLog(text, "debug.log"); }
+void TGameRulesHost::WriteLog(const std::string& text, TLogSeverity severity)
+{
+    E.WriteLog(text, severity, "debug.log");
+}
 
 bool TGameRulesHost::ReadResource(const std::string& name, TMemoryStream& out)
 {
@@ -181,7 +184,8 @@ TOwnedEffect TGameRulesHost::MakePieceEffect(const TPieceEffectRequest& request)
             effect->SetLifetime(static_cast<uint32_t>(request.LifeTime));
         effect->Initialize();
     } catch (const std::exception& e) {
-        E.WriteLog("Could not make the effect " + request.Prototype + request.FileName + ": " + e.what());
+        E.WriteLog("Could not make the effect " + request.Prototype + request.FileName + ": " + e.what(),
+                   TLogSeverity::Fault);
         return NoEffect();
     }
     return Own(std::move(effect));
@@ -395,10 +399,10 @@ bool TGameRulesHost::LoadPicture(const std::string& name, bool png)
         const bool loaded = png ? E.SurfEngine.LoadPNGFromFolder(*E.FileFolder, name, name)
                                 : E.SurfEngine.LoadJPGFromFolder(*E.FileFolder, name, name);
         if (!loaded)
-            E.WriteLog("Could not load picture " + name);
+            E.WriteLog("Could not load picture " + name, TLogSeverity::Fault);
         return loaded;
     } catch (const std::exception& e) {
-        E.WriteLog("Could not load picture " + name + ": " + e.what());
+        E.WriteLog("Could not load picture " + name + ": " + e.what(), TLogSeverity::Fault);
         return false;
     }
 }

@@ -20,7 +20,7 @@ public:
     uint32_t FrameTime() const override;
     uint32_t PrevFrameTime() const override;
     TRects& RedrawRects() override;
-    void WriteLog(const std::string& text) override;
+    void WriteLog(const std::string& text, TLogSeverity severity) override;
     bool ReadResource(const std::string& name, TMemoryStream& out) override;
     void PlaySound(const std::string& name) override;
     void QueueSound(const std::string& name, int32_t startTime, bool repeat, int32_t period, int32_t workPeriod,

@@ -191,7 +191,7 @@ void TQorGameEngine::ChangeCursorEffect(const std::string& fileName)
     // pointer keeps the effect it has: the click that changed the tool goes on.
     TMemoryStream* entry = FileFolder ? FileFolder->EntryStream(fileName) : nullptr;
     if (!entry) {
-        WriteLog("Can not find pointer effect " + fileName + " in file folder");
+        WriteLog("Can not find pointer effect " + fileName + " in file folder", TLogSeverity::Fault);
         return;
     }
     try {
@@ -203,7 +203,7 @@ void TQorGameEngine::ChangeCursorEffect(const std::string& fileName)
         effect->Initialize();
         CursorEffect = std::move(effect);
     } catch (const std::exception& e) {
-        WriteLog("Could not load pointer effect " + fileName + ": " + e.what());
+        WriteLog("Could not load pointer effect " + fileName + ": " + e.what(), TLogSeverity::Fault);
     }
 }
 

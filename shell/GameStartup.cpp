@@ -106,12 +106,12 @@ void TQorGameEngine::FormCreate()
     RemoveLeftoverWrites();
     StartTick = Platform.GetTickCount();
 
-    WriteLog(ProjectName + " Pub. Version: " + GameVersion);
-    WriteLog("System Information");
-    WriteLog("   OS Version: " + GetWindowsVersionName());
-    WriteLog("   Processor: " + GetCPUBrandString());
-    WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb");
-    WriteLog("Form Create Method runed.");
+    WriteLog(ProjectName + " Pub. Version: " + GameVersion, TLogSeverity::Information);
+    WriteLog("System Information", TLogSeverity::Information);
+    WriteLog("   OS Version: " + GetWindowsVersionName(), TLogSeverity::Information);
+    WriteLog("   Processor: " + GetCPUBrandString(), TLogSeverity::Information);
+    WriteLog("   Total Memory: " + std::to_string(TotalPhysicalMemory() >> 20) + " Mb", TLogSeverity::Information);
+    WriteLog("Form Create Method runed.", TLogSeverity::Information);
 
     Randomize(Platform.GetPerformanceCounter());
     ResourceList = std::make_unique<TResourceList>(0, &SurfEngine, GameFolder);
@@ -125,10 +125,10 @@ void TQorGameEngine::FormCreate()
     } catch (const std::exception&) {
         throw QorException("Bass init error.");
     }
-    WriteLog("Bass init Ok...");
+    WriteLog("Bass init Ok...", TLogSeverity::Information);
 
     MorphFileFolders();
-    WriteLog("File Folders morfed Ok...");
+    WriteLog("File Folders morfed Ok...", TLogSeverity::Information);
     Platform.HideProgress();
 
     LoadMusicFromFolder(Audio, *FileFolder, MusicList);
@@ -139,13 +139,13 @@ void TQorGameEngine::FormCreate()
 
     for (const char* font : {"QorUnicode.xml", "Artistik.xml", "ArtistikDigits.xml"})
         FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font));
-    WriteLog("Qor Font Loaded Ok...");
+    WriteLog("Qor Font Loaded Ok...", TLogSeverity::Information);
 
     const std::string interfaceFile = ProjectName + ".li";
     if (FileFolder->IndexOf(interfaceFile) >= 0)
         InterfaceEngine->LoadInterface(GetFolderFile(*FileFolder, interfaceFile));
-    WriteLog(InterfaceEngine->GetInfo());
-    WriteLog("Qor Interface Loaded Ok...");
+    WriteLog(InterfaceEngine->GetInfo(), TLogSeverity::Information);
+    WriteLog("Qor Interface Loaded Ok...", TLogSeverity::Information);
 
     LoadReg();
     BuildLanguageList();
@@ -197,7 +197,7 @@ void TQorGameEngine::FormActivate()
 void TQorGameEngine::RunGame()
 {
     try {
-        WriteLog("Prepare for Game run...");
+        WriteLog("Prepare for Game run...", TLogSeverity::Information);
         GetCPUInfo(CPUInfo());
 
         std::error_code ignored;
@@ -206,7 +206,7 @@ void TQorGameEngine::RunGame()
         std::string errorText;
         if (!InitDirectX(800, 600, BitsPerPixel, errorText) && !InitDirectX(800, 600, 16, errorText)) {
             FreeDirectDraw();
-            WriteLog("Error in init DirectX mode FullScreen=" + std::to_string(FullScreenMode));
+            WriteLog("Error in init DirectX mode FullScreen=" + std::to_string(FullScreenMode), TLogSeverity::Fault);
             Terminated = true;
             Close();
             return;
@@ -214,7 +214,7 @@ void TQorGameEngine::RunGame()
         if (!Platform.HasDisplay())
             return;
 
-        WriteLog("Init Direct Draw Ok...");
+        WriteLog("Init Direct Draw Ok...", TLogSeverity::Information);
         // From here on the application's activation, deactivation and
         // message hooks are live, and the screen saver stays away.
         HooksInstalled = true;
@@ -235,12 +235,12 @@ void TQorGameEngine::RunGame()
         LoadPicturesFromFolder(GameFolder);
         LoadSurfaces("surfaces.dat");
         SurfEngine.OnProgress = nullptr;
-        WriteLog("Pictures from Folder Load Ok...");
-        WriteLog("resource List Reinit Surfaces Ok...");
+        WriteLog("Pictures from Folder Load Ok...", TLogSeverity::Information);
+        WriteLog("resource List Reinit Surfaces Ok...", TLogSeverity::Information);
 
         LoadHighScores(WrittenFile("HighScores.dat"), HighScores);
         InterfaceEngine->RefreshForms();
-        WriteLog("Changed Language Ok...");
+        WriteLog("Changed Language Ok...", TLogSeverity::Information);
 
         LoadGamePlayParams(GameFolder + "GameParams.xml");
 
@@ -249,7 +249,7 @@ void TQorGameEngine::RunGame()
         PrevFrameTime = FrameTime;
 
         LoadAddLogos(GameFolder + "AddLogo.xml");
-        WriteLog("Game Started...");
+        WriteLog("Game Started...", TLogSeverity::Information);
 
         InterfaceEngine->ClearScripts();
         InterfaceEngine->HideModalList();
@@ -446,7 +446,7 @@ void TQorGameEngine::FormDestroy()
     if (Destroyed)
         return;
     Destroyed = true;
-    WriteLog("Average FPS: " + FormatFloatGeneral(AvgFPS, 3, 6));
+    WriteLog("Average FPS: " + FormatFloatGeneral(AvgFPS, 3, 6), TLogSeverity::Information);
     try {
         SaveOptions();
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -70,10 +71,10 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
     // player alone.
     if (std::getenv("QOR_PLAY_NO_SCREEN_CHECK"))
         m_options.CheckScreen = false;
-    // QOR_PLAY_ALLOW_LOG=text lets log lines holding the text pass (a data
+    // QOR_PLAY_ALLOW_LOG=text lets fault lines holding the text pass (a data
     // fault known and owned elsewhere), to look at what comes after it.
     if (const char* allowed = std::getenv("QOR_PLAY_ALLOW_LOG"))
-        AllowedLogTexts.push_back(allowed);
+        ExpectedFaults.push_back(allowed);
 }
 
 TPlayHarness::~TPlayHarness()
@@ -97,6 +98,10 @@ void TPlayHarness::StartEngine()
 {
     m_engine = std::make_unique<TQorGameEngine>(m_platform, m_audio, m_dir.string(), m_settings);
     m_engine->CommandLineArgument = m_options.CommandLine;
+    m_engine->LogObserver = [this](TLogSeverity severity, const std::string& text, const std::string& fileName) {
+        if (severity == TLogSeverity::Fault)
+            m_newFaultLines.push_back((fileName.empty() ? std::string("Vellomir2.log") : fileName) + ": " + text);
+    };
     try {
         m_engine->FormCreate();
         m_engine->FormActivate();
@@ -310,6 +315,14 @@ void TPlayHarness::ReadLogs()
 {
     ReadLog("Vellomir2.log", m_mainLogSize);
     ReadLog("debug.log", m_debugLogSize);
+    // The severity comes from where the game wrote the line, not from its
+    // words: any fault the test did not ask for fails the run.
+    for (const std::string& line : std::exchange(m_newFaultLines, {})) {
+        m_faultLines.push_back(line);
+        const auto has = [&](const std::string& t) { return line.find(t) != std::string::npos; };
+        if (std::none_of(ExpectedFaults.begin(), ExpectedFaults.end(), has))
+            Fail("fault in " + line);
+    }
 }
 
 void TPlayHarness::ReadLog(const std::string& name, uintmax_t& size)
@@ -334,10 +347,6 @@ void TPlayHarness::ReadLog(const std::string& name, uintmax_t& size)
         if (stamp != std::string::npos && line.front() == '{')
             line = line.substr(stamp + 2);
         m_logLines.push_back(line);
-        const auto has = [&](const std::string& t) { return line.find(t) != std::string::npos; };
-        if (std::any_of(ForbiddenLogTexts.begin(), ForbiddenLogTexts.end(), has) &&
-            std::none_of(AllowedLogTexts.begin(), AllowedLogTexts.end(), has))
-            Fail(name + ": " + line);
     }
 }
 
@@ -405,7 +414,7 @@ void TPlayHarness::WriteStartSave(const std::string& name, int helper, int level
                        "\" LevComplete=\"true\">\r\n"
                        "<MagicCount>10</MagicCount><AttackCount>10</AttackCount>"
                        "<PrevMagicCount>10</PrevMagicCount><PrevAttackCount>10</PrevAttackCount>"
-                       "<SkillChoosed>1</SkillChoosed><CurrentCombination>0</CurrentCombination>\r\n"
+                       "<SkillChoosed>-1</SkillChoosed><CurrentCombination>0</CurrentCombination>\r\n"
                        "<Helper Index=\"" +
                        std::to_string(helper) + "\">";
     for (int s = 1; s <= 7; ++s) {

@@ -3,8 +3,8 @@
 // program folder holding the packed sample archive (installed on the first
 // start), the real main window, and a frame loop driven only by the headless
 // clock and platform input events. After every frame the harness checks that
-// the screen shows what the frame composed, that the logs hold no exception
-// and no missing file, and that no error box was raised; the first failure is
+// the screen shows what the frame composed, that the game wrote no fault line
+// to its logs, and that no error box was raised; the first failure is
 // kept with its frame and a picture of the screen.
 #include "shell/GameEngine.h"
 
@@ -70,7 +70,8 @@ public:
     void Press(const std::string& name);
 
     // A game saved between levels after level - 1 into "saves" of the program
-    // folder, with the skill points a player has gathered by then spread over
+    // folder as the end of that level saves it (no skill point offered yet),
+    // with the skill points a player has gathered by then spread over
     // the skills: the way into a level without playing the ones before it.
     // With luckAtZero the Luck skill has no point yet, so that the point
     // offered between levels can make every skill 1 (a demo plays back with
@@ -95,10 +96,12 @@ public:
     // Records a failure of the run (only the first one is kept) and writes
     // the screen as a PNG whose path the message names.
     void Fail(const std::string& what);
-    // Log lines that would be a failure: lines holding one of these texts.
-    std::vector<std::string> ForbiddenLogTexts{"xception", "Can not find", "Could not find", "Can't find"};
-    // Lines holding one of these texts are allowed all the same.
-    std::vector<std::string> AllowedLogTexts;
+    // Every line the game logs as a fault fails the run, except the faults a
+    // test causes on purpose: a fault line holding one of these texts.
+    std::vector<std::string> ExpectedFaults;
+    // Every fault line written so far, expected ones included, as
+    // "<log file>: <text>".
+    const std::vector<std::string>& FaultLines() const { return m_faultLines; }
     // Every log line read so far, without time stamps, of every log file.
     const std::vector<std::string>& LogLines() const { return m_logLines; }
 
@@ -124,5 +127,7 @@ private:
     uintmax_t m_mainLogSize = 0;
     uintmax_t m_debugLogSize = 0;
     std::vector<std::string> m_logLines;
+    std::vector<std::string> m_newFaultLines; // written since the last check
+    std::vector<std::string> m_faultLines;
     size_t m_messageBoxes = 0;
 };

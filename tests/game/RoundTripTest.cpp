@@ -4,11 +4,13 @@
 //
 // The sample "Demo.dat" is recorded by the scripted player in one command:
 //   QOR_RECORD_DEMO=1 build/tests/test_game --gtest_filter=PlaythroughRoundTrip.DemoRecordedInDebugModePlaysBackTheSame
-// which writes it to data/Demo.dat; the data build copies it into the program
-// folder beside game.zxc.
+// which writes it to data/Demo.dat, and the board, belt and level score the
+// recording ended with to tests/game/SampleDemoEnd.txt; the data build copies
+// the demo into the program folder beside game.zxc.
 #include "PlaythroughSupport.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +35,22 @@ struct TSnapshot {
         s.LevelScore = r.Level.LevelScore;
         return s;
     }
+
+    // What a demo reproduces, as lines of text: the board (frag:cell type),
+    // the belt and the level score.
+    std::string DemoEnd() const
+    {
+        std::string text = "board";
+        for (const auto& [frag, type] : Board)
+            text += " " + std::to_string(frag) + ":" + std::to_string(type);
+        text += "\nbelt";
+        for (int type : Belt)
+            text += " " + std::to_string(type);
+        return text + "\nlevel score " + std::to_string(LevelScore) + "\n";
+    }
 };
+
+const fs::path SampleDemoEnd = fs::path(QOR_SOURCE_DIR) / "tests" / "game" / "SampleDemoEnd.txt";
 
 class PlaythroughRoundTrip : public ::testing::Test {
 protected:
@@ -111,6 +128,7 @@ TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
     if (std::getenv("QOR_RECORD_DEMO")) {
         const fs::path target = fs::path(QOR_SOURCE_DIR) / "data" / "Demo.dat";
         fs::copy_file(h.Folder() / "Demo.dat", target, fs::copy_options::overwrite_existing);
+        std::ofstream(SampleDemoEnd, std::ios::binary) << recorded.DemoEnd();
         std::printf("[playthrough] demo of %zu lines written to %s\n", lines, target.string().c_str());
     }
 
@@ -136,25 +154,31 @@ TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
                 played.LevelScore);
 }
 
-TEST_F(PlaythroughRoundTrip, TheSampleDemoPlaysFromTheTitleToItsEnd)
+// The demo the program folder ships, started by the title's Demo button, ends
+// with the board, belt and level score its recording ended with.
+TEST_F(PlaythroughRoundTrip, TheSampleDemoPlaysFromTheTitleToWhatWasRecorded)
 {
     TPlayHarness h(TestName());
-    if (!fs::exists(h.Folder() / "Demo.dat"))
-        GTEST_SKIP() << "no Demo.dat in the program folder";
+    ASSERT_TRUE(fs::exists(h.Folder() / "Demo.dat")) << "no Demo.dat in the program folder";
+    std::ifstream in(SampleDemoEnd, std::ios::binary);
+    ASSERT_TRUE(in) << SampleDemoEnd << " is missing: record the demo again";
+    const std::string recorded((std::istreambuf_iterator<char>(in)), {});
     h.Start();
     h.Press("WTitle_BDemo");
     ASSERT_TRUE(h.R().DemoPlaying) << "the Demo button did not start the demo";
+    EXPECT_EQ(h.TopWindow(), "WGame");
+    EXPECT_EQ(h.R().Game.ScreenState, ssPlaying);
     const int level = h.R().Game.CurLevel;
-    size_t mostPieces = 0;
     int frames = 0;
-    for (; frames < 40000 && h.R().DemoPlaying && !h.Failed(); ++frames) {
-        mostPieces = std::max(mostPieces, h.R().Level.FragsBusy.size());
+    for (; frames < 40000 && h.R().DemoPlaying && !h.Failed(); ++frames)
         h.Frame();
-    }
+    // The end of the demo leaves the level as its last line made it.
+    const TSnapshot played = TSnapshot::Of(h.R());
     ASSERT_FALSE(h.Failed()) << h.Failure();
     EXPECT_FALSE(h.R().DemoPlaying) << "the demo did not end";
     EXPECT_EQ(h.TopWindow(), "WTitle");
     EXPECT_EQ(h.R().Game.ScreenState, ssTitle);
-    EXPECT_GT(mostPieces, 0u);
-    std::printf("[playthrough] sample demo of level %d: %d frames\n", level, frames);
+    EXPECT_EQ(played.DemoEnd(), recorded);
+    std::printf("[playthrough] sample demo of level %d: %d frames, %zu pieces on the board\n", level, frames,
+                played.Board.size());
 }

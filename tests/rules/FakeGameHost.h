@@ -35,6 +35,7 @@ public:
     uint32_t PrevNow = 0;
     TRects Rects;
     std::vector<std::string> Log;     // WriteLog lines
+    std::vector<std::string> Faults;  // those of them written as faults
     std::vector<std::string> Calls;   // sounds, music, widgets, effects, as text
     std::vector<TEffectRequest> Effects;
     std::map<std::string, std::string> Resources; // lower-case name -> bytes
@@ -54,7 +55,12 @@ public:
         Now += ms;
     }
     TRects& RedrawRects() override { return Rects; }
-    void WriteLog(const std::string& text) override { Log.push_back(text); }
+    void WriteLog(const std::string& text, TLogSeverity severity) override
+    {
+        Log.push_back(text);
+        if (severity == TLogSeverity::Fault)
+            Faults.push_back(text);
+    }
 
     bool ReadResource(const std::string& name, TMemoryStream& out) override
     {

@@ -332,7 +332,13 @@ TEST_F(TRulesHelperTest, SkillHintTextAndBetweenLevelLabels)
     rules->MakeSkillHintText(skAttack);
     EXPECT_EQ(W("WBetweenLevel_LSkillCount", "Caption"), "Attack +50% [max 15, recharges]");
 
+    // The "Next: level N" labels share one place: the one of the level
+    // before is hidden.
+    host.ExistingWidgets = {"WBetweenLevel_TFLevel1", "WBetweenLevel_TFLevel2", "WBetweenLevel_TFLevel3"};
+    host.Widgets[{"WBetweenLevel_TFLevel1", "Visible"}] = "true";
     rules->MakeBLLabels();
+    EXPECT_EQ(W("WBetweenLevel_TFLevel1", "Visible"), "false");
+    EXPECT_EQ(W("WBetweenLevel_TFLevel3", "Visible"), "false");
     EXPECT_EQ(W("WBetweenLevel_LAttack", "Picture"), "GreyBigButton.png");
     EXPECT_EQ(W("WBetweenLevel_LAttack", "Color"), "8421504");
     EXPECT_EQ(W("WBetweenLevel_LAttack", "Caption"), "Attack (4)");

@@ -241,7 +241,15 @@ TEST_F(TRulesLevelPicturesTest, PutFishkaLinksThePieceAndRefusesABusyFrag)
     rules->PutFishka(-3, Cell("4"), false);
     rules->PutFishka(f + 2, 400, false);
     EXPECT_EQ(rules->Fishkas.size(), 3u);
-    EXPECT_EQ(host.Log.size(), 3u);
+    EXPECT_EQ(host.Faults.size(), 3u);
+
+    // A ghost meant for a frag where a piece stands is left out: play got
+    // there first, which is no fault.
+    rules->PutFishka(f + 1, Cell("4"), true);
+    EXPECT_EQ(rules->Fishkas.size(), 3u);
+    EXPECT_EQ(rules->Fishkas[1].FishState, fsBoard);
+    EXPECT_EQ(host.Log.size(), 4u);
+    EXPECT_EQ(host.Faults.size(), 3u);
 }
 
 TEST_F(TRulesLevelPicturesTest, PointsFireWhenTheMainLinkReachesThem)

@@ -619,6 +619,7 @@ TEST_F(GameHandlersTest, LoadingAFinishedLevelGoesBetweenLevels)
 TEST_F(GameHandlersTest, ChoosingAnotherSkillMovesTheOfferedPoint)
 {
     TGame& game = rules->Game;
+    ASSERT_TRUE(rules->LoadHelperFile(1));
     game.SkillLevels.fill(1);
     // The offered Luck point is previewed on Mind, as a mouse move leaves it.
     game.OfferedSkill = 1;
@@ -645,6 +646,14 @@ TEST_F(GameHandlersTest, ChoosingAnotherSkillMovesTheOfferedPoint)
     EXPECT_EQ(game.OfferedSkill, 2);
     EXPECT_EQ(game.SkillLevels[2], 2);
     EXPECT_EQ(game.SkillLevels[4], 1);
+
+    // A skill at the top cannot take the point; its button is set back.
+    game.SkillLevels[3] = 4;
+    UI().SetProperty("WBetweenLevel_RBEconomy", "Checked", "true");
+    Exec("WBetweenLevel_RBSkillChange_MouseUp");
+    EXPECT_EQ(game.OfferedSkill, 2);
+    EXPECT_EQ(game.SkillLevels[3], 4);
+    EXPECT_TRUE(SameTextAscii(Prop("WBetweenLevel_RBSpeed", "Checked"), "true"));
 }
 
 TEST_F(GameHandlersTest, PlayingOnStartsTheNextLevel)

@@ -167,7 +167,7 @@ TEST_F(GameRulesHostTest, SoundsLogAndWindowsThroughTheHost)
     Host().ClearSoundQueue();
     EXPECT_TRUE(E().SoundEffects.empty());
 
-    Host().WriteLog("Could not fit");
+    Host().WriteLog("Could not fit", TLogSeverity::Fault);
     ASSERT_EQ(DebugLog().size(), 1u);
     EXPECT_NE(DebugLog()[0].find("Could not fit"), std::string::npos);
 

@@ -53,14 +53,6 @@ const std::map<std::string, std::string> NotSampleFiles = {
     {"debug.log", "the game writes it"},
 };
 
-// Names the code asks for that the sample data does not have yet, with the
-// reason. The test says when one of them turns up, so the list can shrink.
-const std::map<std::string, std::string> KnownMissing = {
-    {"Kestrune.url", "the link file of the program folder comes with the interface work (ui branch)"},
-    {"Demo.dat", "the recording the Demo button plays; the game writes it when recording, the sample data has "
-                 "none yet"},
-};
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -134,6 +126,10 @@ std::string Numbered(const std::string& prefix, int n, const std::string& suffix
     return prefix + std::to_string(n) + suffix;
 }
 
+// Files the game opens in the program folder itself, never in the archive: a
+// copy inside the archive does not stand in for them.
+const std::set<std::string> ProgramFolderFiles = {"Demo.dat", "Kestrune.url"};
+
 // The installed working copy of the packed archive, as the game reads it.
 class TGameNamesTest : public TTempFolderTest {
 protected:
@@ -146,7 +142,7 @@ protected:
 
     bool Has(const std::string& name) const
     {
-        if (archive->IndexOf(name) >= 0)
+        if (!ProgramFolderFiles.count(name) && archive->IndexOf(name) >= 0)
             return true;
         std::string path = name;
         std::replace(path.begin(), path.end(), '\\', '/');
@@ -327,16 +323,9 @@ TEST_F(TGameNamesTest, EveryNameTheCodeAndTheDataAskForIsThere)
     }
 
     std::vector<std::string> missing;
-    for (const auto& [name, from] : wanted) {
-        const bool there = Has(name);
-        if (KnownMissing.count(name)) {
-            if (there)
-                std::printf("note: %s is there now: drop it from KnownMissing\n", name.c_str());
-            continue;
-        }
-        if (!there)
+    for (const auto& [name, from] : wanted)
+        if (!Has(name))
             missing.push_back(name + " (" + from + ")");
-    }
     std::string report;
     for (const std::string& m : missing)
         report += "\n  " + m;
