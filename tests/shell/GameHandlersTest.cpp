@@ -174,13 +174,15 @@ TEST_F(GameHandlersTest, SavingAskForReplaceOnAnExistingName)
     EXPECT_EQ(ReadFile("saves/mygame1.sav"), before);
     EXPECT_EQ(fs::last_write_time(SavePath("mygame1")), written);
 
+    // Replacing closes the question and the save window: the save is done.
     Exec("WReplace_BOk_MouseUp");
-    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel"}));
     rules->Game.TotalScore = 5;
     ASSERT_TRUE(rules->LoadGame(SavePath("mygame1")));
     EXPECT_EQ(rules->Game.TotalScore, 99);
 
     // A name that filters to nothing saves nothing.
+    Show({"WBetweenLevel", "WSaveGame"});
     UI().SetProperty("WSaveGame_ESaveFile", "Caption", "?.:");
     Exec("WSaveGame_BSave_MouseUp");
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
