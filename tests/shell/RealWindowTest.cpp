@@ -37,7 +37,8 @@ struct TBox {
 };
 constexpr TBox SaveNameInside{186, 419, 614, 441};
 constexpr TBox Board{5, 5, 605, 490};
-constexpr TBox BoardAndBelt{5, 5, 605, 595};
+// The belt moves only as the demo moves it; the board also scrolls by itself.
+constexpr TBox Belt{5, 500, 795, 595};
 constexpr TBox DemoBubble{30, 30, 70, 60};
 
 int Luma(uint32_t rgb)
@@ -205,7 +206,7 @@ protected:
 } // namespace
 
 // The title's Demo button: the game window with its board shows at once and
-// the recorded play goes on in it (the belt moves, pieces come and are put).
+// the recorded play goes on in it: the belt moves and its pieces come.
 TEST_F(RealWindowTest, DemoShowsTheBoardAndPlays)
 {
     Start(false);
@@ -228,13 +229,13 @@ TEST_F(RealWindowTest, DemoShowsTheBoardAndPlays)
             shownAfter = MsSince(clicked);
             first = std::move(shot);
         } else {
-            changed = std::max(changed, Differing(first, shot, BoardAndBelt));
+            changed = std::max(changed, Differing(first, shot, Belt));
         }
         return false;
     });
     ASSERT_GE(shownAfter, 0) << "the Demo button showed no game window";
     EXPECT_LE(shownAfter, 2000) << "the game window came " << shownAfter << " ms after the click";
-    EXPECT_GT(changed, Area(BoardAndBelt) / 50) << "the demo's board and belt stood still";
+    EXPECT_GT(changed, Area(Belt) / 50) << "the demo's belt stood still";
 }
 
 // A name typed into the save window's box shows in it, and the game is saved
