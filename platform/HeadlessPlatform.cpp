@@ -289,8 +289,12 @@ bool THeadlessPlatform::PollEvent(TPlatformEvent& event)
 
 bool THeadlessPlatform::WaitEvent(TPlatformEvent& event, uint32_t timeoutMs)
 {
-    (void)timeoutMs;
-    return PollEvent(event);
+    if (PollEvent(event))
+        return true;
+    // Nothing can arrive while the caller waits: the whole time passes, as
+    // a real display's wait for an event that never comes.
+    AdvanceTicks(timeoutMs);
+    return false;
 }
 
 void THeadlessPlatform::PostUserMessage(uint32_t message)

@@ -59,8 +59,11 @@ std::vector<std::string> TQorGameRules::SplitDemoLines(std::string_view text)
 
 int64_t TQorGameRules::DemoElapsed() const
 {
-    // Ticks wrap round; the time since the start does not.
-    return static_cast<uint32_t>(m_host.FrameTime() - static_cast<uint32_t>(DemoStartTime));
+    // Ticks wrap round; the time since the start does not. A playback clock
+    // started after the frame began (the level took time to load) has not
+    // run yet in that frame.
+    const auto elapsed = static_cast<int32_t>(m_host.FrameTime() - static_cast<uint32_t>(DemoStartTime));
+    return std::max<int64_t>(elapsed, 0);
 }
 
 void TQorGameRules::RecordDemoEvent(const std::string& event)
@@ -162,7 +165,9 @@ int32_t TQorGameRules::LoadGameDemo()
 
 void TQorGameRules::StartDemoClock()
 {
-    DemoStartTime = static_cast<int32_t>(m_host.FrameTime());
+    // The clock reads now, not the start of the frame: loading the demo's
+    // level may have taken longer than the demo's first lines.
+    DemoStartTime = static_cast<int32_t>(m_host.TickCount());
     DemoNextTime = 0;
 }
 

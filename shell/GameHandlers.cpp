@@ -382,8 +382,10 @@ void TQorGameEngine::WReplace_BOk_MouseUp()
     const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
     if (path.empty())
         return;
+    // The question and the save window under it close together: the save
+    // is done, as after a save under a new name.
     if (SaveGameTo(path))
-        InterfaceEngine->HideTopModal();
+        InterfaceEngine->HideModal("WSaveGame");
 }
 
 void TQorGameEngine::WLoadGame_BLoad_MouseUp()

@@ -205,7 +205,10 @@ TEST(HeadlessPlatformTest, ScriptedEventsArriveInOrder)
     }
     EXPECT_EQ(kinds, (std::vector<TEventKind>{TEventKind::MouseMove, TEventKind::User, TEventKind::KeyDown,
                                               TEventKind::KeyPress, TEventKind::Close}));
-    EXPECT_FALSE(p.WaitEvent(e, 1000)); // never waits
+    // An empty queue: the wait takes its whole time, as on a real display.
+    const uint32_t before = p.GetTickCount();
+    EXPECT_FALSE(p.WaitEvent(e, 1000));
+    EXPECT_EQ(p.GetTickCount() - before, 1000u);
 }
 
 TEST(HeadlessPlatformTest, LoopPassDispatchesEventsThenIdlesOrWaits)

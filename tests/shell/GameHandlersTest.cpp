@@ -174,13 +174,15 @@ TEST_F(GameHandlersTest, SavingAskForReplaceOnAnExistingName)
     EXPECT_EQ(ReadFile("saves/mygame1.sav"), before);
     EXPECT_EQ(fs::last_write_time(SavePath("mygame1")), written);
 
+    // Replacing closes the question and the save window: the save is done.
     Exec("WReplace_BOk_MouseUp");
-    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
+    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel"}));
     rules->Game.TotalScore = 5;
     ASSERT_TRUE(rules->LoadGame(SavePath("mygame1")));
     EXPECT_EQ(rules->Game.TotalScore, 99);
 
     // A name that filters to nothing saves nothing.
+    Show({"WBetweenLevel", "WSaveGame"});
     UI().SetProperty("WSaveGame_ESaveFile", "Caption", "?.:");
     Exec("WSaveGame_BSave_MouseUp");
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WBetweenLevel", "WSaveGame"}));
@@ -711,6 +713,32 @@ TEST_F(GameHandlersTest, TheDemoPlaysItsLevelWithTheKnight)
     EXPECT_EQ(rules->MouseX, 100);
     EXPECT_EQ(rules->MouseY, 200);
     EXPECT_EQ(rules->DemoLine, 2);
+}
+
+TEST_F(GameHandlersTest, TheDemoStartsWhenItsLevelIsReadyNotWhenTheFrameBegan)
+{
+    WriteFile("Demo.dat", "1\r\n<MouseMove x=\"100\" y=\"200\" time=\"0\" />\r\n"
+                          "<MouseMove x=\"1\" y=\"2\" time=\"80\" />\r\n");
+    rules->Game.ScreenState = ssTitle;
+    // The frame began three seconds before the demo's level was ready: the
+    // level took that long to load.
+    host.Now = 1000;
+    host.Tick = 4000;
+    TPlatformEvent click;
+    click.Kind = TEventKind::MouseUp;
+    platform.PushEvent(click);
+    Exec("WTitle_BDemo_MouseUp");
+    ASSERT_TRUE(rules->DemoPlaying);
+    EXPECT_EQ(rules->MouseX, 100);
+
+    // The next frame, 20 ms on: the line of 80 ms is not due yet.
+    host.Now = 4020;
+    rules->PlayGameDemo();
+    EXPECT_EQ(rules->MouseX, 100) << "the demo's start was skipped";
+    EXPECT_EQ(rules->DemoLine, 2);
+    host.Now = 4080;
+    rules->PlayGameDemo();
+    EXPECT_EQ(rules->MouseX, 1);
 }
 
 TEST_F(GameHandlersTest, TheWheelTurnsTheHeldPieceDuringPlay)

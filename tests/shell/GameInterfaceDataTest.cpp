@@ -127,6 +127,20 @@ TEST_F(GameInterfaceDataTest, HoldsEveryWidgetTheCodeNamesWithItsClass)
     }
 }
 
+// A text box shows what is typed into it: its text is not transparent and
+// it has a caret.
+TEST_F(GameInterfaceDataTest, EveryTextBoxDrawsItsTextAndCaret)
+{
+    for (const auto& [name, kind] : NamedWidgets()) {
+        if (kind != TKind::Edit)
+            continue;
+        const auto* edit = dynamic_cast<TQorEdit*>(UI().FindObject(name));
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_GT(edit->Alpha, 0) << name;
+        EXPECT_FALSE(edit->CursorPicture.empty()) << name;
+    }
+}
+
 TEST_F(GameInterfaceDataTest, ScriptsCallOnlyPublishedHandlersAndEveryHandlerHasACaller)
 {
     const std::regex call("ExecMethod Method=\"([A-Za-z0-9_]+)\"");
