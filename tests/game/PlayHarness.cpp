@@ -1,5 +1,8 @@
 #include "PlayHarness.h"
 
+#include "DrawCheck.h"
+#include "GameInvariants.h"
+
 #include "graphics/Codecs.h"
 #include "graphics/SurfEngine.h"
 #include "interface/QorForm.h"
@@ -304,6 +307,31 @@ void TPlayHarness::CheckFrame(bool presented)
         return;
     if (m_options.CheckScreen && presented)
         CheckScreen();
+    if (m_options.CheckInvariants && !Failed() && m_engine->Rules)
+        if (const std::string fault = CheckGameInvariants(R()); !fault.empty())
+            Fail(fault);
+    if (m_options.CheckDrawing && presented && !Failed())
+        CheckDrawn();
+}
+
+void TPlayHarness::CheckDrawn()
+{
+    PPlatformSurface screen = m_platform.Screen();
+    if (!screen)
+        return;
+    const std::string fault =
+        CheckDrawing(E(), TScreenView{screen->Bits(), screen->Pitch(), screen->Width(), screen->Height()});
+    if (fault.empty())
+        return;
+    std::string what = "drawing: " + fault;
+    TSurface* composed = E().SurfEngine.Find("MemoryBufer");
+    const fs::path png =
+        fs::path(QOR_BINARY_DIR) / "playthrough" / (m_name + "_frame" + std::to_string(m_frame) + "_composed.png");
+    std::error_code ignored;
+    fs::create_directories(png.parent_path(), ignored);
+    if (composed && composed->IsLive() && SaveSurfacePNG(*composed, png))
+        what += "; composed: " + png.string();
+    Fail(what);
 }
 
 void TPlayHarness::ReadLogs()
