@@ -73,6 +73,9 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
     // player alone.
     if (std::getenv("QOR_PLAY_NO_SCREEN_CHECK"))
         m_options.CheckScreen = false;
+    // QOR_PLAY_NO_DRAW_CHECK=1 leaves out the drawing check and the invariants.
+    if (std::getenv("QOR_PLAY_NO_DRAW_CHECK"))
+        m_options.CheckDrawing = m_options.CheckInvariants = false;
     // QOR_PLAY_ALLOW_LOG=text lets log lines holding the text pass (a data
     // fault known and owned elsewhere), to look at what comes after it.
     if (const char* allowed = std::getenv("QOR_PLAY_ALLOW_LOG"))
