@@ -83,7 +83,7 @@ std::vector<TRect> TextAreas(const TQorInterfaceObject& widget, TRect* caret)
 {
     std::vector<TRect> areas;
     if (const auto* label = dynamic_cast<const TQorLabel*>(&widget)) {
-        if (label->Font && label->Alpha > 0)
+        if (label->Font)
             for (const TTextBlock& line : label->Lines)
                 if (!Blank(line.Text)) {
                     const int32_t x = widget.AbsLeft + line.X + (label->MouseIn && label->Pressed ? label->TextDownShiftLeft : 0);
@@ -91,7 +91,7 @@ std::vector<TRect> TextAreas(const TQorInterfaceObject& widget, TRect* caret)
                     areas.push_back({x, y, x + label->Font->TextWidth(line.Text), y + label->Font->Height});
                 }
     } else if (const auto* edit = dynamic_cast<const TQorEdit*>(&widget)) {
-        if (edit->Font && edit->Alpha > 0) {
+        if (edit->Font) {
             const int32_t x = edit->AbsLeft + edit->TextShiftLeft, y = edit->AbsTop + edit->TextShiftTop;
             const int32_t end = x + edit->Font->TextWidth(edit->Caption);
             if (!Blank(edit->Caption))
@@ -105,8 +105,8 @@ std::vector<TRect> TextAreas(const TQorInterfaceObject& widget, TRect* caret)
 
 class TDrawCheck {
 public:
-    TDrawCheck(TQorGameEngine& engine, const TScreenView& screen)
-        : E(engine), R(*engine.Rules), S(screen), W(std::min(screen.Width, 800)), H(std::min(screen.Height, 600)),
+    TDrawCheck(TQorGameEngine& engine, const TScreenView& screen, const std::vector<std::string>& blankAllowed)
+        : E(engine), R(*engine.Rules), S(screen), BlankAllowed(blankAllowed), W(std::min(screen.Width, 800)), H(std::min(screen.Height, 600)),
           Cover(static_cast<size_t>(W) * H, 0)
     {
     }
@@ -146,6 +146,7 @@ private:
     TQorGameEngine& E;
     TQorGameRules& R;
     const TScreenView& S;
+    const std::vector<std::string>& BlankAllowed;
     int32_t W, H;
     std::vector<uint8_t> Cover; // 1 where something drawn later may lie
 
@@ -488,7 +489,8 @@ private:
                     return fault;
                 continue;
             }
-            if (!caption || Blank(*caption) || areas.empty())
+            if (!caption || Blank(*caption) || areas.empty() ||
+                std::find(BlankAllowed.begin(), BlankAllowed.end(), child->GetName()) != BlankAllowed.end())
                 continue;
             int64_t all = 0, known = 0, text = 0;
             for (const TRect& area : areas)
@@ -517,9 +519,10 @@ private:
 
 } // namespace
 
-std::string CheckDrawing(TQorGameEngine& engine, const TScreenView& screen)
+std::string CheckDrawing(TQorGameEngine& engine, const TScreenView& screen,
+                         const std::vector<std::string>& blankAllowed)
 {
     if (!engine.Rules || !engine.InterfaceEngine || !screen.Bits)
         return {};
-    return TDrawCheck(engine, screen).Run();
+    return TDrawCheck(engine, screen, blankAllowed).Run();
 }

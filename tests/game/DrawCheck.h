@@ -11,6 +11,7 @@
 //   from what lies under its text (its own picture, its window's, the field).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TQorGameEngine;
 
@@ -23,5 +24,7 @@ struct TScreenView {
 };
 
 // The first fault found on the screen, naming the object and where; empty
-// when the screen shows what the records say.
-std::string CheckDrawing(TQorGameEngine& engine, const TScreenView& screen);
+// when the screen shows what the records say. Widgets named in blankAllowed
+// may show no text (a fault known and owned elsewhere).
+std::string CheckDrawing(TQorGameEngine& engine, const TScreenView& screen,
+                         const std::vector<std::string>& blankAllowed = {});

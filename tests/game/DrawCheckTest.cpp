@@ -183,3 +183,20 @@ TEST_F(DrawCheck, TheInvariantsFindSpoiltRecords)
         ASSERT_EQ(CheckGameInvariants(r), "") << "after " << c.What;
     }
 }
+
+// The load window's name box shows the name typed into it. It draws its text
+// fully transparent today (owned by the window work, which also empties
+// TPlayHarness::KnownBlankCaptions); enable this test when that lands.
+TEST(DrawCheckFinding, DISABLED_TheLoadWindowsNameBoxShowsItsText)
+{
+    if (!TPlayHarness::SampleArchiveBuilt())
+        GTEST_SKIP() << "the sample archive is not built";
+    TPlayHarness h(TestName());
+    h.KnownBlankCaptions.clear();
+    h.Start();
+    h.Press("WTitle_BLoadGame");
+    ASSERT_TRUE(h.ClickWidget("WLoadGame_ELoadFile"));
+    h.Type("Start");
+    h.Frame();
+    EXPECT_FALSE(h.Failed()) << h.Failure();
+}

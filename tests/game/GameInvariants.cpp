@@ -28,7 +28,9 @@ public:
 
     std::string Run()
     {
-        if (R.Game.ScreenState != ssPlaying && R.Game.ScreenState != ssFrozen)
+        // A completed level's board stays in the records under the windows
+        // that follow it.
+        if (R.Game.ScreenState != ssPlaying && R.Game.ScreenState != ssFrozen && !L.LevComplete)
             return {};
         const size_t n = L.FragsBusy.size();
         if (L.FishNum.size() != n || L.Links.size() != n || L.FishArrInd.size() != n)

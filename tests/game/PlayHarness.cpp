@@ -323,7 +323,8 @@ void TPlayHarness::CheckDrawn()
     if (!screen)
         return;
     const std::string fault =
-        CheckDrawing(E(), TScreenView{screen->Bits(), screen->Pitch(), screen->Width(), screen->Height()});
+        CheckDrawing(E(), TScreenView{screen->Bits(), screen->Pitch(), screen->Width(), screen->Height()},
+                     KnownBlankCaptions);
     if (fault.empty())
         return;
     std::string what = "drawing: " + fault;
