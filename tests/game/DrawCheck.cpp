@@ -442,30 +442,40 @@ private:
                std::to_string(wrong) + " of " + std::to_string(checked) + " pixels differ within " + RectText(r);
     }
 
+    // A picture placed on the screen, or none.
+    struct TLayer {
+        const TSurface* Picture = nullptr;
+        int32_t X = 0;
+        int32_t Y = 0;
+        bool Opaque = false; // drawn without fading
+    };
+    TLayer LayerOf(const TQorInterfaceObject& owner, const std::string& picture) const
+    {
+        const TSurface* s = E.SurfEngine.Find(picture);
+        if (!s || !s->IsLive())
+            return {};
+        return {s, owner.AbsLeft + owner.PictureLeft, owner.AbsTop + owner.PictureTop, owner.PictureAlpha == 255};
+    }
+
     // The picture a widget's text is drawn over at a screen point: the
     // widget's own picture, else its window's, else the field or black;
     // nullptr where that is not known (a translucent pixel).
-    const uint8_t* Under(const TQorInterfaceObject& widget, const std::string& picture, const TQorForm& form,
-                         bool field, int32_t x, int32_t y) const
+    const uint8_t* Under(const TLayer (&layers)[2], const TSurface* field, int32_t x, int32_t y) const
     {
         static const uint8_t black[4] = {0, 0, 0, 0};
-        for (const auto& [owner, name] : {std::pair<const TQorInterfaceObject*, const std::string*>{&widget, &picture},
-                                          {&form, &form.Picture}}) {
-            const TSurface* s = E.SurfEngine.Find(*name);
-            if (!s || !s->IsLive())
+        for (const TLayer& layer : layers) {
+            if (!layer.Picture)
                 continue;
-            const int32_t px = x - owner->AbsLeft - owner->PictureLeft;
-            const int32_t py = y - owner->AbsTop - owner->PictureTop;
-            if (px < 0 || py < 0 || px >= s->Width || py >= s->Height || !Touched(*s, px, py))
+            const TSurface& s = *layer.Picture;
+            const int32_t px = x - layer.X;
+            const int32_t py = y - layer.Y;
+            if (px < 0 || py < 0 || px >= s.Width || py >= s.Height || !Touched(s, px, py))
                 continue;
-            return Opaque(*s, px, py) && owner->PictureAlpha == 255 ? PixelOf(*s, px, py) : nullptr;
+            return Opaque(s, px, py) && layer.Opaque ? PixelOf(s, px, py) : nullptr;
         }
         if (!field)
             return black;
-        const TSurface* background = E.SurfEngine.Find("Background");
-        return background && background->IsLive() && x < background->Width && y < background->Height
-                   ? PixelOf(*background, x, y)
-                   : nullptr;
+        return x < field->Width && y < field->Height ? PixelOf(*field, x, y) : nullptr;
     }
 
     std::string CheckCaptions(const TQorForm& form, bool field)
@@ -492,6 +502,10 @@ private:
             if (!caption || Blank(*caption) || areas.empty() ||
                 std::find(BlankAllowed.begin(), BlankAllowed.end(), child->GetName()) != BlankAllowed.end())
                 continue;
+            const TLayer layers[2] = {LayerOf(*child, *picture), LayerOf(form, form.Picture)};
+            const TSurface* background = field ? E.SurfEngine.Find("Background") : nullptr;
+            if (field && (!background || !background->IsLive()))
+                continue;
             int64_t all = 0, known = 0, text = 0;
             for (const TRect& area : areas)
                 for (int32_t y = std::max(area.Top, 0); y < std::min(area.Bottom, H); ++y)
@@ -501,7 +515,7 @@ private:
                         ++all;
                         if (Covered(x, y))
                             continue;
-                        const uint8_t* under = Under(*child, *picture, form, field, x, y);
+                        const uint8_t* under = Under(layers, background, x, y);
                         if (!under)
                             continue;
                         ++known;
