@@ -54,16 +54,19 @@ static void BM_GameFrameLevel20(benchmark::State& state)
 }
 BENCHMARK(BM_GameFrameLevel20)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The same frames without the per-frame check of the screen.
-static void BM_GameFrameLevel20Unchecked(benchmark::State& state)
+// The same frames with some of the per-frame checks: none, the screen against
+// the composed frame, the drawing against the records, the invariants.
+static void BM_GameFrameLevel20Checks(benchmark::State& state)
 {
     if (!TPlayHarness::SampleArchiveBuilt()) {
         state.SkipWithError("the sample archive is not built");
         return;
     }
     TPlayOptions options;
-    options.CheckScreen = false;
-    TPlayHarness h("bench_frame_unchecked", options);
+    options.CheckScreen = state.range(0) == 1;
+    options.CheckDrawing = state.range(0) == 2;
+    options.CheckInvariants = state.range(0) == 3;
+    TPlayHarness h("bench_frame_checks", options);
     TScriptedPlayer player(h);
     h.WriteStartSave("Start", 1, 20);
     h.Start();
@@ -74,7 +77,11 @@ static void BM_GameFrameLevel20Unchecked(benchmark::State& state)
         h.Frame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GameFrameLevel20Unchecked)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_GameFrameLevel20Checks)
+    ->ArgName("none0_screen1_drawing2_invariants3")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 // One 800 x 600 32-bit frame copied with memcpy: the floor of a frame.
 static void BM_MemcpyFrame(benchmark::State& state)

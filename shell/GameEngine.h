@@ -478,6 +478,9 @@ public:
     TRect PointerBox = NeverDrawnBox;
     TRect TitleAnimationBox = NeverDrawnBox;
     TRect GameCompleteAnimationBox = NeverDrawnBox;
+    // The jam gauge was drawn in the last frame: its place is queued once
+    // more after the jam, so that the screen loses its pips.
+    bool JamGaugeShown = false;
 
     // ----- screen effects (GameScreenEffects.cpp) ---------------------------------------------
     // The running screen effects, in creation order, which is drawing order.

@@ -277,14 +277,17 @@ void TQorGameEngine::DrawFieldLayers(bool playing)
 
     DrawQorScreenEffects(dest);
 
-    if (playing && game.SteckJammed && !rules.Level.LevComplete && game.JamGrace > 0) {
+    const bool jamGauge = playing && game.SteckJammed && !rules.Level.LevComplete && game.JamGrace > 0;
+    if (jamGauge) {
         const int64_t elapsed = static_cast<int64_t>(static_cast<int32_t>(FrameTime)) - game.JamStart;
         const int64_t pips = std::llround(static_cast<double>(elapsed) * 11 / game.JamGrace);
         for (int64_t i = 0; i < pips; ++i)
             RulesHost->DrawPictureAlpha(dest, "ProgressOTT.png", 784, static_cast<int32_t>(578 - 8 * i), 255,
                                         std::nullopt, 0, 0);
-        RedrawRects.push_back(TRect{784, 500, 795, 595});
     }
+    if (jamGauge || JamGaugeShown)
+        RedrawRects.push_back(TRect{784, 500, 795, 595});
+    JamGaugeShown = jamGauge;
 }
 
 void TQorGameEngine::DrawHeldFishka()

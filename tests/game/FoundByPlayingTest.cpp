@@ -6,6 +6,7 @@
 #include "foundation/FileFolder.h"
 #include "foundation/Files.h"
 #include "interface/QorInterfaceEngine.h"
+#include "rules/ScreenAreas.h"
 #include "shell/GameRulesHost.h"
 
 #include <array>
@@ -363,5 +364,37 @@ TEST_F(PlaythroughFault, TheSkillScreenFollowsTheOfferedPoint)
     ASSERT_TRUE(h.ClickWidget("WBetweenLevel_RB" + name(first)));
     h.Frame();
     expectShows(first, "the round button");
+    EXPECT_FALSE(h.Failed()) << h.Failure();
+}
+
+// The jam gauge fills while the belt stands full; once the jam ends (a piece
+// taken from the middle of the belt, the pieces after it closing the gap) the
+// gauge's pips are gone from the screen (the frame check compares the screen
+// with the composed frame).
+TEST_F(PlaythroughFault, TheJamGaugeClearsWhenTheJamEnds)
+{
+    TPlayHarness h(TestName());
+    TScriptedPlayer player(h);
+    EnterLevel(h, player, 2);
+    h.ClickWidget("WType_BOK");
+    TGame& game = h.R().Game;
+    for (int i = 0; i < 6000 && !game.SteckJammed && !h.Failed(); ++i)
+        h.Frame();
+    ASSERT_TRUE(game.SteckJammed) << h.Failure();
+    // Most of the grace: the gauge is nearly full.
+    while (!h.Failed() && static_cast<int64_t>(h.Now()) - game.JamStart < game.JamGrace * 9 / 10)
+        h.Frame();
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    const TFishka& middle = h.R().Fishkas[static_cast<size_t>(h.R().Steck[h.R().Steck.size() / 2])];
+    h.Click(middle.x + 12, middle.y + 12);
+    h.Frame();
+    ASSERT_NE(h.R().FishkaUnderCursor, -1) << "the belt piece was not taken";
+    h.MoveMouse(300, 250);
+    bool ended = false;
+    for (int i = 0; i < 10 && !h.Failed(); ++i) {
+        h.Frame();
+        ended = ended || !game.SteckJammed;
+    }
+    EXPECT_TRUE(ended) << "the jam did not end";
     EXPECT_FALSE(h.Failed()) << h.Failure();
 }

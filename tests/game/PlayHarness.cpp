@@ -1,5 +1,8 @@
 #include "PlayHarness.h"
 
+#include "DrawCheck.h"
+#include "GameInvariants.h"
+
 #include "graphics/Codecs.h"
 #include "graphics/SurfEngine.h"
 #include "interface/QorForm.h"
@@ -71,6 +74,9 @@ TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_op
     // player alone.
     if (std::getenv("QOR_PLAY_NO_SCREEN_CHECK"))
         m_options.CheckScreen = false;
+    // QOR_PLAY_NO_DRAW_CHECK=1 leaves out the drawing check and the invariants.
+    if (std::getenv("QOR_PLAY_NO_DRAW_CHECK"))
+        m_options.CheckDrawing = m_options.CheckInvariants = false;
     // QOR_PLAY_ALLOW_LOG=text lets fault lines holding the text pass (a data
     // fault known and owned elsewhere), to look at what comes after it.
     if (const char* allowed = std::getenv("QOR_PLAY_ALLOW_LOG"))
@@ -309,6 +315,31 @@ void TPlayHarness::CheckFrame(bool presented)
         return;
     if (m_options.CheckScreen && presented)
         CheckScreen();
+    if (m_options.CheckInvariants && !Failed() && m_engine->Rules)
+        if (const std::string fault = CheckGameInvariants(R()); !fault.empty())
+            Fail(fault);
+    if (m_options.CheckDrawing && presented && !Failed())
+        CheckDrawn();
+}
+
+void TPlayHarness::CheckDrawn()
+{
+    PPlatformSurface screen = m_platform.Screen();
+    if (!screen)
+        return;
+    const std::string fault =
+        CheckDrawing(E(), TScreenView{screen->Bits(), screen->Pitch(), screen->Width(), screen->Height()});
+    if (fault.empty())
+        return;
+    std::string what = "drawing: " + fault;
+    TSurface* composed = E().SurfEngine.Find("MemoryBufer");
+    const fs::path png =
+        fs::path(QOR_BINARY_DIR) / "playthrough" / (m_name + "_frame" + std::to_string(m_frame) + "_composed.png");
+    std::error_code ignored;
+    fs::create_directories(png.parent_path(), ignored);
+    if (composed && composed->IsLive() && SaveSurfacePNG(*composed, png))
+        what += "; composed: " + png.string();
+    Fail(what);
 }
 
 void TPlayHarness::ReadLogs()

@@ -22,6 +22,8 @@ struct TPlayOptions {
     std::string CommandLine;        // the program's argument (a level file in debug mode)
     uint32_t FrameMs = 20;          // game time of one frame
     bool CheckScreen = true;        // the presented picture against the composed one, every frame
+    bool CheckDrawing = true;       // the presented picture against the records and the pictures (DrawCheck.h)
+    bool CheckInvariants = true;    // the board's records against each other (GameInvariants.h)
 };
 
 class TPlayHarness {
@@ -111,6 +113,7 @@ public:
 private:
     void CheckFrame(bool presented);
     void CheckScreen();
+    void CheckDrawn();
     void ReadLogs();
     void ReadLog(const std::string& name, uintmax_t& size);
     void StartEngine();

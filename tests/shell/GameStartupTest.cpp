@@ -663,7 +663,9 @@ TEST_F(GameStartup, CursorRectCoversTheOldPointerBoxAndOneOfItsSizeAtTheMouse)
     EXPECT_EQ(E().RedrawRects[0], (TRect{10, 5, 131, 61}));
 }
 
-TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheLevelIsComplete)
+// The gauge's place is queued while the belt is jammed, and once more in the
+// frame after, so that its pips leave the screen.
+TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheFrameAfterTheJam)
 {
     StartGame();
     Dispatch();
@@ -678,6 +680,10 @@ TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheLevelIsComplete)
     EXPECT_NE(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
 
     E().Rules->Level.LevComplete = true;
+    E().RedrawRects.clear();
+    E().DrawFrame();
+    EXPECT_NE(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end())
+        << "the frame after the jam";
     E().RedrawRects.clear();
     E().DrawFrame();
     EXPECT_EQ(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
