@@ -666,9 +666,13 @@ bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, bool crowded)
     // test accepts when the piece is over it; the board may have moved on
     // since the look, so the place is found again on the way.
     TQorGameRules& r = H.R();
-    const int piece = r.FishkaUnderCursor;
     int turned = 0;
     for (const TPlace& place : places) {
+        // Frames pass while the hand moves: the piece may burn, and the
+        // pieces' numbers change when one is deleted.
+        const int piece = r.FishkaUnderCursor;
+        if (piece < 0 || piece >= static_cast<int>(r.Fishkas.size()))
+            return false;
         // Pieces that open more than they close, or that lead away from a
         // link apart, wait for a better place unless the belt fills.
         if (place.Score < 0 && !crowded)
@@ -680,7 +684,9 @@ bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, bool crowded)
         const int rotations = Rotations(r.Fishkas[static_cast<size_t>(piece)].FishType);
         Rotate((place.Turns - turned + rotations) % rotations);
         turned = place.Turns;
-        if (r.FishkaUnderCursor != piece || r.Fishkas[static_cast<size_t>(piece)].FishType != place.Type)
+        const int held = r.FishkaUnderCursor;
+        if (held < 0 || held >= static_cast<int>(r.Fishkas.size()) ||
+            r.Fishkas[static_cast<size_t>(held)].FishType != place.Type)
             return false;
         const bool reached = TravelTo([&](TPoint& to) {
             if (!r.Board.FragUsable(place.Frag))
@@ -1091,7 +1097,7 @@ void TScriptedPlayer::Act()
               static_cast<long long>(H.FrameNumber()), best, r.TypeOf(best)->Name.c_str(), bestScore,
               r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep);
         if (TakeBeltPiece(best)) {
-            if (PutHeld(Places(r.Fishkas[static_cast<size_t>(best)].FishType), crowded)) {
+            if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), crowded)) {
                 m_stuckFrames = 0;
                 Rest(PaceMs);
                 return;
