@@ -145,19 +145,15 @@ TPngImage RenderSvg(const std::vector<uint8_t>& svg, const std::string& what, in
 std::vector<TArtVariant> ParseArtVariants(const std::string& text)
 {
     std::vector<TArtVariant> variants;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
+    for (const TListLine& line : ListLines(text)) {
+        std::string rest;
+        for (size_t i = 1; i < line.Words.size(); ++i)
+            rest += line.Words[i] + " ";
+        std::istringstream words(rest);
         TArtVariant v;
-        if (!(words >> v.Picture))
-            continue;
+        v.Picture = line.Words[0];
         const auto bad = [&](const std::string& why) {
-            throw StandardException("variants.txt line " + std::to_string(number) + ": " + why);
+            throw StandardException("variants.txt line " + std::to_string(line.Number) + ": " + why);
         };
         if (!(words >> v.Source) || !AsciiLower(v.Source).ends_with(".svg"))
             bad("a picture needs an SVG source");

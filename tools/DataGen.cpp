@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -103,4 +104,22 @@ std::string WithCrLf(std::string_view text)
         }
     }
     return out;
+}
+
+std::vector<TListLine> ListLines(const std::string& text)
+{
+    std::vector<TListLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        TListLine l{number, {}};
+        for (std::string word; words >> word;)
+            l.Words.push_back(word);
+        if (!l.Words.empty())
+            lines.push_back(std::move(l));
+    }
+    return lines;
 }

@@ -47,6 +47,15 @@ private:
 // The text with every LF, CR LF or lone CR turned into CR LF.
 std::string WithCrLf(std::string_view text);
 
+// The lines of a builder's list file (variants.txt): each line's words, with
+// its line number from 1; "#" starts a comment, lines without words are left
+// out.
+struct TListLine {
+    int Number = 0;
+    std::vector<std::string> Words;
+};
+std::vector<TListLine> ListLines(const std::string& text);
+
 struct TDataGenerator {
     std::string Name;
     int Order = 0;

@@ -59,10 +59,13 @@ std::vector<TGameFile> CollectGameFiles(const std::vector<std::string>& folders)
             throw StandardException("Cannot pack the folder \"" + folder + "\": it does not exist");
         for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
             const fs::directory_entry& e = *it;
-            // The art sources are drawn into pictures and the level files
-            // packed by generators of the builder, not packed from here.
+            // The art sources are drawn into pictures, the level and helper
+            // files checked and the effect sources expanded by generators of
+            // the builder, not packed from here.
+            const auto source = [&](const char* folder) { return e.path().filename() == folder; };
             if (it.depth() == 0 && e.is_directory() &&
-                (e.path().filename() == ArtSourceFolder || e.path().filename() == LevelSourceFolder)) {
+                (source(ArtSourceFolder) || source(LevelSourceFolder) || source(HelperSourceFolder) ||
+                 source(EffectSourceFolder))) {
                 it.disable_recursion_pending();
                 continue;
             }

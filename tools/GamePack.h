@@ -17,8 +17,10 @@
 // into the program folder as they are, those of the sub-folder "program" into
 // the program folder itself ("program\Kestrune.url" -> "Kestrune.url"), but
 // for the top-level folder "art" of SVG sources, which the data builder renders
-// (tools/ArtData.h), and the folder "levels" of level files, which it packs
-// itself (tools/LevelData.h); neither is packed as it stands. Names already in
+// (tools/ArtData.h), the folders "levels" and "helpers" of level and helper
+// files, which it checks and packs itself (tools/LevelData.h,
+// tools/HelperData.h), and the folder "effects" of effect sources, which it
+// expands (tools/EffectData.h); none is packed as it stands. Names already in
 // a packed form
 // ("_JPG", "_PNG", "_aim" ...), names longer than an archive entry's 32
 // characters, and two files of one name ignoring case are refused.
@@ -31,9 +33,12 @@
 // JPEG quality of the packed pictures (the game's own install uses the same).
 inline constexpr int32_t PackQuality = 90;
 
-// The sub-folder of a source folder that holds SVG sources, not game files.
+// The sub-folders of a source folder that hold sources the builder draws,
+// checks or expands, not game files.
 inline constexpr const char* ArtSourceFolder = "art";
 inline constexpr const char* LevelSourceFolder = "levels";
+inline constexpr const char* HelperSourceFolder = "helpers";
+inline constexpr const char* EffectSourceFolder = "effects";
 
 struct TGameFile {
     std::string Name; // as the game names it; '\' between folders

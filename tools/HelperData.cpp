@@ -1,165 +1,203 @@
-// The three helper characters "hp_1.xml" (knight), "hp_2.xml" (enchantress) and
-// "hp_3.xml" (goblin): the portrait and the seven skills on the game screen's
-// right-hand panel, their values per level, pictures, colour themes, the
-// hammer's hot spots and the piece types the Mind skill adds to the belt; and
-// the pictures they name, drawn by code: the portraits and round skill badges.
 #include "tools/HelperData.h"
 
+#include "tools/ArtData.h"
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
 
-#include "foundation/NumText.h"
+#include "foundation/Files.h"
+#include "foundation/QorException.h"
 #include "foundation/QorParser.h"
-#include "graphics/Codecs.h"
+#include "foundation/SFunctions.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cmath>
-#include <functional>
-#include <numbers>
-#include <stdexcept>
+#include <sstream>
+
+#ifndef QOR_DATA_FOLDER
+#define QOR_DATA_FOLDER "data"
+#endif
 
 namespace {
 
 const char* const SkillNames[] = {"", "Luck", "Speed", "Economy", "Mind", "Magic", "Attack", "Defence"};
+constexpr int SkillMind = 4;
+constexpr int SkillAttack = 6;
+constexpr int ScreenWidth = 800;
+constexpr int ScreenHeight = 600;
 
-// Centre of the portrait on the game screen; skill pictures are placed
-// relative to it.
-constexpr int PortraitX = 702;
-constexpr int PortraitY = 250;
-constexpr int SkillHalfSize = 20;
-
-struct TSkillPlace {
-    int X;
-    int Y;
-};
-// Offsets of the skill pictures from the portrait's centre, by skill ID.
-constexpr std::array<TSkillPlace, 8> SkillPlaces = {{
-    {0, 0},
-    {-60, -80},  // Luck
-    {0, -125},   // Speed
-    {60, -80},   // Economy
-    {-60, 110},  // Mind
-    {-45, 180},  // Magic: the wand's icon
-    {45, 180},   // Attack: the hammer's icon
-    {60, 110},   // Defence
-}};
-
-struct THelperValues {
-    int Id;
-    // Per cent per level 1..4 of every skill but Mind, by skill ID.
-    std::array<std::array<int, 4>, 8> Values;
-    // Mind: "type:weight" words per level.
-    std::array<const char*, 4> Mind;
-    // Hammer hot spot per Attack level.
-    std::array<TSkillPlace, 4> HotSpots;
-};
-
-const std::vector<THelperValues>& Helpers()
-{
-    static const std::vector<THelperValues> helpers = {
-        {1,
-         {{{}, {0, 10, 20, 30}, {0, 10, 20, 35}, {0, 10, 15, 25}, {}, {0, 20, 40, 60}, {0, 25, 50, 100},
-           {0, 20, 40, 60}}},
-         {"Domino1:5", "Domino2:3 Corner1:2", "Corner3:2", "Square1:2 Corner2:1"},
-         {{{12, 30}, {12, 32}, {14, 34}, {16, 36}}}},
-        {2,
-         {{{}, {0, 15, 30, 45}, {0, 10, 20, 30}, {0, 5, 10, 20}, {}, {0, 30, 60, 100}, {0, 15, 30, 50},
-           {0, 10, 25, 40}}},
-         {"Corner1:4", "Corner2:3 Domino1:2", "Square2:2", "Corner4:2 Domino2:2"},
-         {{{10, 28}, {10, 28}, {11, 30}, {12, 32}}}},
-        {3,
-         {{{}, {0, 20, 35, 50}, {0, 15, 30, 40}, {0, 15, 20, 30}, {}, {0, 10, 20, 40}, {0, 20, 40, 80},
-           {0, 15, 30, 50}}},
-         {"Square1:3", "Domino1:3 Square3:2", "Corner1:2", "Domino2:2 Corner3:2"},
-         {{{14, 26}, {15, 28}, {16, 30}, {18, 32}}}},
-    };
-    return helpers;
-}
-
-void CheckMindWords(const char* words)
-{
-    const std::vector<std::string> names = SampleFishkaTypeNames();
-    std::string text = words;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(start, end - start);
-        const std::string name = word.substr(0, word.find(':'));
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            throw std::logic_error("Mind names no sample piece type: " + name);
-        start = end + 1;
+class THelperCheck {
+public:
+    THelperCheck(const std::string& fileName, const std::vector<std::string>& pieceTypes,
+                 const std::vector<std::string>& pictures)
+        : m_file(fileName), m_pieceTypes(pieceTypes), m_pictures(pictures)
+    {
     }
-}
 
-std::string HelperXml(const THelperValues& h)
-{
-    const std::string id = std::to_string(h.Id);
-    TQorParser doc;
-    doc.SetName("xml");
-    doc.AddAttribute("version", "1.0");
-    TQorXMLTag* root = doc.AddTag("Helper");
-    root->AddAttribute("ID", id);
-    root->AddAttribute("Left", std::to_string(PortraitX));
-    root->AddAttribute("Top", std::to_string(PortraitY));
-    root->AddAttribute("Picture", HelperPortraitPicture(h.Id));
+    [[noreturn]] void Fail(const std::string& why) const
+    {
+        throw StandardException("The helper file \"" + m_file + "\"" + (m_where.empty() ? "" : ", " + m_where) +
+                                ": " + why);
+    }
+    void At(const std::string& where) { m_where = where; }
 
-    TQorXMLTag* between = root->AddTag("BetweenLevelDrawPoint");
-    between->AddAttribute("x", "190");
-    between->AddAttribute("y", "300");
-    const TSkillPlace attack = SkillPlaces[6];
-    const TSkillPlace magic = SkillPlaces[5];
-    TQorXMLTag* attackCount = root->AddTag("AttackCountPosition");
-    attackCount->AddAttribute("Left", std::to_string(PortraitX + attack.X - 15));
-    attackCount->AddAttribute("Top", std::to_string(PortraitY + attack.Y + 22));
-    TQorXMLTag* magicCount = root->AddTag("MagicCountPosition");
-    magicCount->AddAttribute("Left", std::to_string(PortraitX + magic.X - 15));
-    magicCount->AddAttribute("Top", std::to_string(PortraitY + magic.Y + 22));
+    const TQorXMLTag& Child(const TQorXMLTag& tag, const std::string& name) const
+    {
+        const TQorXMLTag* child = tag.FindTag(name);
+        if (!child)
+            Fail("<" + tag.Name + "> has no <" + name + ">");
+        return *child;
+    }
 
-    TQorXMLTag* skills = root->AddTag("Skills");
-    for (int s = 1; s <= 7; ++s) {
-        TQorXMLTag* skill = skills->AddTag("Skill");
-        skill->AddAttribute("ID", std::to_string(s));
-        const TSkillPlace place = SkillPlaces[s];
-        TQorXMLTag* click = skill->AddTag("ClickRect");
-        click->AddAttribute("Left", std::to_string(PortraitX + place.X - SkillHalfSize));
-        click->AddAttribute("Top", std::to_string(PortraitY + place.Y - SkillHalfSize));
-        click->AddAttribute("Right", std::to_string(PortraitX + place.X + SkillHalfSize));
-        click->AddAttribute("Bottom", std::to_string(PortraitY + place.Y + SkillHalfSize));
-        TQorXMLTag* levels = skill->AddTag("Levels");
-        for (int l = 1; l <= 4; ++l) {
-            TQorXMLTag* level = levels->AddTag("Level");
-            if (s == 4) {
-                CheckMindWords(h.Mind[l - 1]);
-                level->AddAttribute("Value", h.Mind[l - 1]);
-            } else {
-                level->AddAttribute("Value", std::to_string(h.Values[s][l - 1]));
-            }
-            TQorXMLTag* picture = level->AddTag("Picture", HelperSkillPicture(h.Id, s, l));
-            picture->AddAttribute("Left", std::to_string(place.X));
-            picture->AddAttribute("Top", std::to_string(place.Y));
-            if (s == 6) {
-                TQorXMLTag* hotSpot = level->AddTag("HotSpot");
-                hotSpot->AddAttribute("Left", std::to_string(h.HotSpots[l - 1].X));
-                hotSpot->AddAttribute("Top", std::to_string(h.HotSpots[l - 1].Y));
-            }
-            TQorXMLTag* themes = level->AddTag("ColorThemes");
-            const int shifts[3][3] = {{40, 0, 0}, {100, 10, -20}, {170, -10, 30}};
-            for (const auto& shift : shifts) {
-                TQorXMLTag* theme = themes->AddTag("Theme");
-                theme->AddAttribute("H", std::to_string(shift[0]));
-                theme->AddAttribute("L", std::to_string(shift[1]));
-                theme->AddAttribute("S", std::to_string(shift[2]));
-            }
+    int Number(const TQorXMLTag& tag, const std::string& name, int low, int high) const
+    {
+        const TQorParserAttribute* a = tag.FindAttribute(name);
+        if (!a)
+            Fail("<" + tag.Name + "> has no " + name);
+        int32_t value = 0;
+        if (!TryTextToInt(a->Value, value))
+            Fail("<" + tag.Name + "> " + name + " \"" + a->Value + "\" is not a whole number");
+        if (value < low || value > high)
+            Fail("<" + tag.Name + "> " + name + " " + a->Value + " lies outside " + std::to_string(low) + ".." +
+                 std::to_string(high));
+        return value;
+    }
+
+    void Picture(const std::string& name) const
+    {
+        if (name.empty())
+            Fail("a picture has no name");
+        if (!m_pictures.empty() &&
+            std::none_of(m_pictures.begin(), m_pictures.end(), [&](const std::string& p) { return SameTextAscii(p, name); }))
+            Fail("the picture \"" + name + "\" is none the art draws");
+    }
+
+    void MindWords(const std::string& words) const
+    {
+        std::istringstream in(words);
+        std::string word;
+        while (in >> word) {
+            const size_t colon = word.find(':');
+            const std::string type = word.substr(0, colon);
+            int32_t weight = 0;
+            if (colon == std::string::npos || !TryTextToInt(word.substr(colon + 1), weight) || weight < 1 ||
+                weight > 100)
+                Fail("the Mind word \"" + word + "\" is not a piece type, a colon and a weight 1..100");
+            if (std::find(m_pieceTypes.begin(), m_pieceTypes.end(), type) == m_pieceTypes.end())
+                Fail("the Mind word \"" + word + "\" names no piece type");
         }
     }
-    return doc.SaveToString();
+
+private:
+    std::string m_file;
+    std::string m_where;
+    const std::vector<std::string>& m_pieceTypes;
+    const std::vector<std::string>& m_pictures;
+};
+
+void CheckSkill(THelperCheck& check, const TQorXMLTag& skill, int id)
+{
+    const TQorXMLTag& click = check.Child(skill, "ClickRect");
+    const int left = check.Number(click, "Left", 0, ScreenWidth - 1);
+    const int top = check.Number(click, "Top", 0, ScreenHeight - 1);
+    check.Number(click, "Right", left, ScreenWidth - 1);
+    check.Number(click, "Bottom", top, ScreenHeight - 1);
+    const TQorXMLTag& levels = check.Child(skill, "Levels");
+    if (levels.Tags.size() != 4)
+        check.Fail("<Levels> holds " + std::to_string(levels.Tags.size()) + " elements, not the four levels");
+    for (int l = 1; l <= 4; ++l) {
+        check.At(std::string("skill ") + SkillNames[id] + " level " + std::to_string(l));
+        const TQorXMLTag& level = *levels.Tags[l - 1];
+        if (level.Name != "Level")
+            check.Fail("<" + level.Name + "> stands where a <Level> belongs");
+        const TQorParserAttribute* value = level.FindAttribute("Value");
+        if (!value)
+            check.Fail("<Level> has no Value");
+        if (id == SkillMind)
+            check.MindWords(value->Value);
+        else
+            check.Number(level, "Value", 0, 100);
+        const TQorXMLTag& picture = check.Child(level, "Picture");
+        check.Number(picture, "Left", -ScreenWidth, ScreenWidth);
+        check.Number(picture, "Top", -ScreenHeight, ScreenHeight);
+        check.Picture(picture.Value);
+        if (id == SkillAttack) {
+            const TQorXMLTag& hotSpot = check.Child(level, "HotSpot");
+            check.Number(hotSpot, "Left", 0, 127);
+            check.Number(hotSpot, "Top", 0, 127);
+        }
+        const TQorXMLTag& themes = check.Child(level, "ColorThemes");
+        if (themes.Tags.size() != 3)
+            check.Fail("<ColorThemes> holds " + std::to_string(themes.Tags.size()) + " themes, not three");
+        for (const auto& theme : themes.Tags) {
+            check.Number(*theme, "H", 0, 359);
+            check.Number(*theme, "L", -100, 100);
+            check.Number(*theme, "S", -100, 100);
+        }
+    }
 }
 
-
 } // namespace
+
+void CheckHelperFile(const std::string& text, const std::string& fileName, int helper,
+                     const std::vector<std::string>& pieceTypes, const std::vector<std::string>& pictures)
+{
+    THelperCheck check(fileName, pieceTypes, pictures);
+    if (WithCrLf(text) != text)
+        check.Fail("its lines do not end with CR LF");
+    TQorParser doc;
+    try {
+        doc.LoadFromString(text);
+    } catch (const std::exception& e) {
+        check.Fail(std::string("not well-formed XML: ") + e.what());
+    }
+    if (doc.Tags.empty() || doc.Tags[0]->Name != "Helper")
+        check.Fail("the root element is not <Helper>");
+    const TQorXMLTag& root = *doc.Tags[0];
+    if (check.Number(root, "ID", 1, SampleHelperCount) != helper)
+        check.Fail("its ID is not " + std::to_string(helper));
+    check.Number(root, "Left", 0, ScreenWidth - 1);
+    check.Number(root, "Top", 0, ScreenHeight - 1);
+    const TQorParserAttribute* portrait = root.FindAttribute("Picture");
+    check.Picture(portrait ? portrait->Value : std::string());
+    const TQorXMLTag& between = check.Child(root, "BetweenLevelDrawPoint");
+    check.Number(between, "x", 0, ScreenWidth - 1);
+    check.Number(between, "y", 0, ScreenHeight - 1);
+    for (const char* counter : {"AttackCountPosition", "MagicCountPosition"}) {
+        const TQorXMLTag& position = check.Child(root, counter);
+        check.Number(position, "Left", 0, ScreenWidth - 1);
+        check.Number(position, "Top", 0, ScreenHeight - 1);
+    }
+    const TQorXMLTag& skills = check.Child(root, "Skills");
+    std::vector<bool> seen(8, false);
+    for (const auto& skill : skills.Tags) {
+        if (skill->Name != "Skill")
+            continue;
+        check.At("");
+        const int id = check.Number(*skill, "ID", 1, 7);
+        if (seen[id])
+            check.Fail(std::string("the skill ") + SkillNames[id] + " stands twice");
+        seen[id] = true;
+        check.At(std::string("skill ") + SkillNames[id]);
+        CheckSkill(check, *skill, id);
+    }
+    check.At("");
+    for (int id = 1; id <= 7; ++id)
+        if (!seen[id])
+            check.Fail(std::string("the skill ") + SkillNames[id] + " (ID " + std::to_string(id) + ") is missing");
+}
+
+std::string HelperFileName(int helper) { return "hp_" + std::to_string(helper) + ".xml"; }
+
+std::string SampleHelperFolder() { return JoinPath(QOR_DATA_FOLDER, "helpers"); }
+
+std::string SampleHelperText(int helper)
+{
+    const std::string path = JoinPath(SampleHelperFolder(), HelperFileName(helper));
+    if (!FileExists(path))
+        throw StandardException("Cannot read the helper file \"" + path + "\"");
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::string HelperPortraitPicture(int helper)
 {
@@ -177,8 +215,15 @@ std::string HelperSkillPicture(int helper, int skill, int level)
 
 void GenerateHelperData(const TDataOutput& out)
 {
-    for (const THelperValues& h : Helpers())
-        out.WriteText("hp_" + std::to_string(h.Id) + ".xml", HelperXml(h));
+    const std::vector<std::string> pieceTypes = SampleFishkaTypeNames();
+    std::vector<std::string> pictures;
+    for (const TArtJob& job : ArtJobs(SampleArtFolder()))
+        pictures.push_back(job.Picture);
+    for (int helper = 1; helper <= SampleHelperCount; ++helper) {
+        const std::string text = SampleHelperText(helper);
+        CheckHelperFile(text, HelperFileName(helper), helper, pieceTypes, pictures);
+        out.WriteBytes(HelperFileName(helper), std::vector<uint8_t>(text.begin(), text.end()));
+    }
 }
 
 QOR_DATA_GENERATOR(Helpers, 20)

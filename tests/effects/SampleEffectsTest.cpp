@@ -1,23 +1,20 @@
-// The game's own effect descriptions in data/: each loads, and each runs the
-// way the game runs it.
+// The game's own effect descriptions (data/ and the variants the builder
+// makes from data/effects): each loads, and each runs the way the game runs it.
 #include "effects/QorFXParticles.h"
 #include "tests/effects/EffectRun.h"
 #include "effects/QorFXPiecewise.h"
 
-#include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/Random.h"
+#include "tools/EffectData.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::string DataFolder = std::string(QOR_TEST_DATA) + "/../data/";
-
 void LoadSample(TQorParticleEffect& effect, const std::string& file)
 {
-    TMemoryStream stream;
-    stream.LoadFromFile(DataFolder + file);
+    TMemoryStream stream(SampleEffectBytes(file));
     effect.LoadFromStream(&stream);
 }
 
@@ -64,7 +61,7 @@ void Prepare(TQorParticleEffect& e, const std::string& file)
 TEST(SampleEffects, FilesUseCrLfLineEnds)
 {
     for (const Sample& s : Samples) {
-        const std::vector<uint8_t> bytes = ReadWholeFile(DataFolder + s.file);
+        const std::vector<uint8_t> bytes = SampleEffectBytes(s.file);
         ASSERT_FALSE(bytes.empty()) << s.file;
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (bytes[i] == '\n') {
