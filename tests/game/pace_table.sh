@@ -7,7 +7,7 @@
 #
 #   tests/game/pace_table.sh [build folder] [parallel runs]
 #
-# PACES, SEEDS, FILTER and LOGS (see below) (a gtest filter within the pace tests) narrow the
+# PACES, SEEDS, FILTER, LOGS and TABLE_ONLY (see below) (a gtest filter within the pace tests) narrow the
 # table; each run of the test program plays every level for one pace and one
 # seed, given to it by QOR_PLAY_PACE and QOR_PLAY_SEED.
 set -eu
@@ -27,7 +27,8 @@ else
     trap 'rm -rf "$out"' EXIT
 fi
 
-for pace in $paces; do
+# With TABLE_ONLY set, the table is made from the runs kept in LOGS.
+[ -n "${TABLE_ONLY:-}" ] || for pace in $paces; do
     for seed in $seeds; do
         echo "$pace $seed"
     done
