@@ -295,6 +295,9 @@ private:
         r.RecalcLinks();
         int farthest = 0;
         r.FindOpenEnds(farthest);
+        // Pieces cut off the main link are tinted and the open-end lights
+        // move: the board is drawn again.
+        r.Game.BoardRedrawPending = true;
     }
 
     void MakeGhost(int p)
@@ -314,6 +317,9 @@ private:
         r.RecalcLinks();
         int farthest = 0;
         r.FindOpenEnds(farthest);
+        // Pieces cut off the main link are tinted and the open-end lights
+        // move: the board is drawn again.
+        r.Game.BoardRedrawPending = true;
     }
 
     TQorGameRules& r;

@@ -381,6 +381,9 @@ void TQorGameRules::AfterLEvelComplete()
         piece.WaveTime = SaturatingAdd(piece.WaveTime, -shift);
 
     SetCursorTool(ctNormal);
+    // The belt is empty now, whichever way the level was completed (a put,
+    // the wand): the whole screen is drawn again in this frame.
+    QueueScreen(WholeScreen);
     Game.FullRedrawTime = now + 100;
     TEffectRequest e;
     e.Name = "LevelComplete";

@@ -244,9 +244,13 @@ void TQorGameRules::DrawFishkas(const std::string& surface)
             continue;
         int32_t color = 0;
         uint8_t level = 0;
+        // A piece the completion wave flashes changes from frame to frame
+        // (and once more when its flash ends): its place is drawn again.
+        bool waving = false;
         if (piece.FishLink != 1) {
             level = OffLinkTint;
         } else if (piece.WaveVisited == 1 && piece.WaveTime < now) {
+            waving = true;
             if (now < int64_t(piece.WaveTime) + WaveFlashTime) {
                 const double d = static_cast<double>(now - piece.WaveTime);
                 int64_t flash = Round(255 - std::sin(d * std::numbers::pi / WaveFlashTime) * 100);
@@ -262,8 +266,10 @@ void TQorGameRules::DrawFishkas(const std::string& surface)
             color = White;
             level = HoverTint;
         }
-        DrawBoardClipped(surface, type->Image, piece.x, piece.y - Level.CurrentY + BoardTop, PieceViewBottom,
-                         Level.BoardAlpha, color, level);
+        const TCutDraw cut = DrawBoardClipped(surface, type->Image, piece.x, piece.y - Level.CurrentY + BoardTop,
+                                              PieceViewBottom, Level.BoardAlpha, color, level);
+        if (waving && cut.Drawn)
+            m_host.RedrawRects().push_back(cut.Screen);
     }
 
     if (!Level.ShowLinkNumbers)

@@ -98,8 +98,14 @@ void TQorGameRules::UpdateMagicPrompt()
 {
     const int32_t x = MouseX + ToolPointOffset.X;
     const int32_t y = MouseY + ToolPointOffset.Y - 5;
+    const int32_t frag = Game.MagicPromptFrag;
+    const int32_t type = Game.MagicPromptType;
     if (FragAtPoint(x, y) != Game.MagicPromptFrag)
         Game.MagicPromptType = GetCapPromptFish(x, y);
+    // The wand's preview is drawn over the board: where it was and where it
+    // is now are drawn again.
+    if ((frag != Game.MagicPromptFrag || type != Game.MagicPromptType) && (type != -1 || Game.MagicPromptType != -1))
+        m_host.RedrawRects().push_back(BoardRedrawRect);
 }
 
 void TQorGameRules::BetweenLevelMouseMove()

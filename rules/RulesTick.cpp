@@ -193,7 +193,9 @@ void TQorGameRules::ScrollStep()
         if (y + BoardViewHeight >= Level.ScrollMaxY && ScrollVelocity >= 0)
             ScrollVelocity = -SweepVelocity;
         y += ScrollVelocity;
-        QueueScreen(BoardRedrawRect);
+        // Added to what the frame queued already: the frame that completes
+        // the level has queued the whole screen (the belt is emptied).
+        m_host.RedrawRects().push_back(BoardRedrawRect);
         DrawPictures("Background");
         return;
     }

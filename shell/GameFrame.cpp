@@ -209,7 +209,12 @@ void TQorGameEngine::DrawFrame()
     }
     if (state == ssPlaying) {
         DrawHeldFishka();
+        // The marks are drawn after the frame's areas were gathered: theirs
+        // join them, or a mark reaching past the held piece stays unseen.
+        const size_t gathered = RedrawRects.size();
         Rules->DrawPlacementMarks("MemoryBufer");
+        if (RedrawRects.size() > gathered)
+            SplitRects(UpdateRects, TRects(RedrawRects.begin() + static_cast<std::ptrdiff_t>(gathered), RedrawRects.end()));
         DebugText = "RedrawRectsCount: " + std::to_string(RedrawRects.size());
     }
 

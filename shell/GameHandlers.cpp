@@ -570,6 +570,8 @@ void TQorGameEngine::WLevelComplete_BOk_MouseUp()
         SetWidgetProperty("WGameComplete_LYourScoreCount", "Caption", std::to_string(game.TotalScore));
         InterfaceEngine->HideModalList();
         InterfaceEngine->ShowModal("WGameComplete");
+        // The game field is gone: the window stands on black.
+        RedrawRects.push_back(TRect{0, 0, 800, 600});
         return;
     }
     while (!PartEffects.empty())

@@ -6,6 +6,7 @@
 #include "rules/GameRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,12 @@ constexpr TRect DropArea{605, 405, 795, 495};        // the drop section
 constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
-
-// The game seeds its random numbers from the real clock; a play-through
-// seeds them when a level starts, so that a run can be repeated (another
-// seed by QOR_PLAY_SEED=n).
-void SeedLevel()
-{
-    const char* seed = std::getenv("QOR_PLAY_SEED");
-    SetRandSeed(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 1u);
-}
+// The belt jams only when it is packed from end to end (some fifteen
+// pieces): from this many on, a piece takes a poor place rather than wait.
+constexpr size_t CrowdedBelt = 8;
+// From this many on, a place that walls off the way to a link apart is taken
+// too.
+constexpr size_t FullBelt = 12;
 
 bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
 
@@ -47,12 +45,24 @@ void Trace(const char* format, ...)
 
 // ---- menus and windows --------------------------------------------------------
 
+uint32_t TScriptedPlayer::PaceFromEnvironment(uint32_t fallback)
+{
+    const char* pace = std::getenv("QOR_PLAY_PACE");
+    return pace && *pace ? static_cast<uint32_t>(std::strtoul(pace, nullptr, 10)) : fallback;
+}
+
+uint32_t TScriptedPlayer::SeedFromEnvironment(uint32_t fallback)
+{
+    const char* seed = std::getenv("QOR_PLAY_SEED");
+    return seed && *seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : fallback;
+}
+
 void TScriptedPlayer::NewGame(int helper)
 {
     static const char* const helpers[] = {"", "WStartGame_RBKnight", "WStartGame_RBEnchantress", "WStartGame_RBGoblin"};
     H.Press("WTitle_BNewGame");
     H.Press(helpers[helper]);
-    SeedLevel();
+    SetRandSeed(Seed);
     H.Press("WStartGame_BPlay");
 }
 
@@ -93,14 +103,14 @@ void TScriptedPlayer::ChooseSkillAndPlay()
         H.Frame();
     }
     H.Frame();
-    SeedLevel();
+    SetRandSeed(Seed);
     H.Press("WBetweenLevel_BPlayGame");
 }
 
 bool TScriptedPlayer::PlayUntil(const std::function<bool()>& stop, int64_t maxFrames)
 {
     const int64_t last = H.FrameNumber() + maxFrames;
-    H.AfterFrame = [this] { Act(); };
+    H.AfterFrame = [this] { CountNewPiece(); };
     bool reached = false;
     while (!H.Failed() && H.FrameNumber() < last) {
         H.Frame();
@@ -110,6 +120,11 @@ bool TScriptedPlayer::PlayUntil(const std::function<bool()>& stop, int64_t maxFr
         }
         if (H.TopWindow() == "WLevelComplete" || H.TopWindow() == "WGameOver")
             break;
+        Act();
+        if (stop()) {
+            reached = true;
+            break;
+        }
     }
     H.AfterFrame = nullptr;
     return reached;
@@ -119,31 +134,40 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
 {
     const int64_t firstFrame = H.FrameNumber();
     const uint32_t start = H.Now();
-    PiecesPut = PiecesDropped = WandUses = HammerUses = 0;
+    PiecesPut = PiecesDropped = WandUses = HammerUses = PiecesOffered = PiecesFitting = 0;
     Lost = false;
-    H.AfterFrame = [this] { Act(); };
+    LostBy.clear();
+    m_lastNew = -1;
+    H.AfterFrame = [this] { CountNewPiece(); };
     while (!H.Failed()) {
         H.Frame();
         const std::string top = H.TopWindow();
         if (top == "WLevelComplete" || top == "WGameComplete")
             break;
+        TQorGameRules& r = H.R();
+        const std::string state = std::to_string(r.Level.OpenEnds.size()) + " open ends, belt " +
+                                  std::to_string(r.Steck.size()) + ", hammer " + std::to_string(r.Game.AttackCount) +
+                                  ", wand " + std::to_string(r.Game.MagicCount);
         if (H.R().Game.ScreenState == ssFrozen && top != "WType" && top != "WLevelComplete") {
             Lost = top == "WGameOver";
+            LostBy = "window " + top + " (" + state + ")";
             H.Fail("an unexpected window " + top + " opened during play");
             break;
         }
         if (top == "WGameOver") {
             Lost = true;
-            H.Fail("the level was lost (" + std::to_string(PiecesPut) + " pieces put)");
+            LostBy = "belt jammed (" + state + ")";
+            H.Fail("the level was lost (" + std::to_string(PiecesPut) + " pieces put, " + state + ")");
             break;
         }
         if (H.FrameNumber() - firstFrame > maxFrames) {
             Lost = true;
+            LostBy = "time limit (" + state + ")";
             H.Fail("the level was not complete after " + std::to_string(maxFrames) + " frames (" +
-                   std::to_string(PiecesPut) + " pieces put, " +
-                   std::to_string(H.R().Level.OpenEnds.size()) + " open ends)");
+                   std::to_string(PiecesPut) + " pieces put, " + state + ")");
             break;
         }
+        Act();
     }
     H.AfterFrame = nullptr;
     LevelFrames = H.FrameNumber() - firstFrame;
@@ -151,7 +175,90 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
     return !H.Failed();
 }
 
-// ---- play -------------------------------------------------------------------
+// ---- the hand -----------------------------------------------------------------
+
+bool TScriptedPlayer::InPlay()
+{
+    TQorGameRules& r = H.R();
+    return !H.Failed() && r.Game.ScreenState == ssPlaying && !r.Level.LevComplete && H.TopWindow() == "WGame";
+}
+
+bool TScriptedPlayer::Pass()
+{
+    const uint32_t before = H.Now();
+    H.Frame();
+    m_frameMs = std::max<uint32_t>(1, H.Now() - before);
+    return InPlay();
+}
+
+bool TScriptedPlayer::TravelTo(const std::function<bool(TPoint&)>& target)
+{
+    for (;;) {
+        TPoint to;
+        if (!target(to))
+            return false;
+        const double dx = to.X - m_mouse.X, dy = to.Y - m_mouse.Y;
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        const double step = static_cast<double>(MouseSpeed) * m_frameMs / 1000.0;
+        if (PaceMs == 0 || distance <= step) {
+            m_mouse = to;
+            H.MoveMouse(to.X, to.Y);
+            return true;
+        }
+        m_mouse = {m_mouse.X + static_cast<int32_t>(std::lround(dx * step / distance)),
+                   m_mouse.Y + static_cast<int32_t>(std::lround(dy * step / distance))};
+        H.MoveMouse(m_mouse.X, m_mouse.Y);
+        if (!Pass())
+            return false;
+    }
+}
+
+bool TScriptedPlayer::TravelTo(int32_t x, int32_t y)
+{
+    return TravelTo([x, y](TPoint& to) {
+        to = {x, y};
+        return true;
+    });
+}
+
+bool TScriptedPlayer::ClickAt(int32_t x, int32_t y)
+{
+    if (!TravelTo(x, y))
+        return false;
+    H.MouseDown();
+    H.MouseUp();
+    return true;
+}
+
+bool TScriptedPlayer::ClickWidget(const std::string& name)
+{
+    auto* widget = dynamic_cast<TQorInterfaceObject*>(H.E().InterfaceEngine->FindObject(name));
+    if (!widget || !H.WidgetShown(name))
+        return false;
+    const TRect b = widget->BoundsRect();
+    return ClickAt((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+}
+
+void TScriptedPlayer::Rest(uint32_t ms)
+{
+    if (PaceMs == 0 || ms == 0)
+        return;
+    const uint32_t until = H.Now() + ms;
+    while (static_cast<int32_t>(until - H.Now()) > 0)
+        if (!Pass())
+            return;
+}
+
+void TScriptedPlayer::Rotate(int times)
+{
+    for (int i = 0; i < times; ++i) {
+        H.MouseDown(TMouseButton::mbRight);
+        H.MouseUp(TMouseButton::mbRight);
+        Rest(TurnMs);
+    }
+}
+
+// ---- looking at the board -------------------------------------------------------
 
 bool TScriptedPlayer::BoardSettled()
 {
@@ -273,15 +380,181 @@ int TScriptedPlayer::CurrentNearest(int link)
     return nearest;
 }
 
-int32_t TScriptedPlayer::Score(int piece)
+bool TScriptedPlayer::CellConnects(int f, int cellType)
+{
+    // The game's connector agreement, read only: every connector meets a
+    // connector of a busy or ghost neighbour and no connector meets a side
+    // without one; no connector points off the board.
+    TQorGameRules& r = H.R();
+    std::set<int> borders;
+    for (const TConnection& link : r.Board.ConnectionsOf(f)) {
+        borders.insert(link.MyBorder);
+        const bool mine = r.Board.HasConnector(cellType, link.MyBorder);
+        const int busy = r.BusyIndex(link.Neighbour);
+        if (busy >= 0 && mine != r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(busy)], link.ItsBorder))
+            return false;
+        const int ghost = r.GhostIndex(link.Neighbour);
+        if (ghost >= 0 &&
+            mine != r.Board.HasConnector(r.Level.GhostFishTypes[static_cast<size_t>(ghost)], link.ItsBorder))
+            return false;
+    }
+    if (cellType >= 0 && cellType < static_cast<int>(r.Board.FishkasTypes.size()))
+        for (char digit : r.Board.FishkasTypes[static_cast<size_t>(cellType)].Name)
+            if (digit >= '1' && digit <= '9' && !borders.count(digit - '0'))
+                return false;
+    return true;
+}
+
+bool TScriptedPlayer::Fits(int type, int32_t x, int32_t y, std::vector<int>& frags)
 {
     TQorGameRules& r = H.R();
-    const TComplexFishkaType* type = r.TypeOf(piece);
-    if (!type)
-        return INT32_MIN;
-    std::vector<int> frags;
-    for (int c = 0; c < type->CellCount; ++c)
-        frags.push_back(r.HeldFishkaFrags[c]);
+    const TComplexFishkaType* t = r.Board.FishkaType(type);
+    if (!t)
+        return false;
+    int32_t w = 0, h = 0;
+    H.E().GetPictureSize(w, h, t->Image);
+    // The held piece's picture is centred on the mouse.
+    const int32_t left = x - w / 2, top = y - h / 2;
+    frags.clear();
+    for (int c = 0; c < t->CellCount; ++c) {
+        const TFishkaCell& cell = t->Cells[static_cast<size_t>(c)];
+        if (!r.Board.FragUsable(cell.FragOffset))
+            return false;
+        const TPoint a = r.Board.AnchorPoint(cell.FragOffset);
+        const int f = r.FragNearPoint({left + a.X - 5, top + a.Y + r.Level.CurrentY - r.BoardTop});
+        if (f < 0)
+            return false;
+        const int busy = r.BusyIndex(f);
+        if (busy >= 0) {
+            const int owner = r.Level.FishArrInd[static_cast<size_t>(busy)];
+            if (owner < 0 || owner >= static_cast<int>(r.Fishkas.size()) ||
+                r.Fishkas[static_cast<size_t>(owner)].FishState != fsGhost)
+                return false;
+        }
+        if (!CellConnects(f, cell.CellType))
+            return false;
+        const int ghost = r.GhostIndex(f);
+        if (ghost >= 0 && r.Level.GhostFishTypes[static_cast<size_t>(ghost)] != cell.CellType)
+            return false;
+        frags.push_back(f);
+    }
+    return true;
+}
+
+int TScriptedPlayer::Rotations(int type)
+{
+    TQorGameRules& r = H.R();
+    int rotations = 1;
+    for (int t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(type)->NextRotateName);
+         t >= 0 && t != type && rotations < MaxRotations;
+         t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
+        ++rotations;
+    return rotations;
+}
+
+TPoint TScriptedPlayer::PlacePoint(int type, int frag, int cell)
+{
+    TQorGameRules& r = H.R();
+    const TComplexFishkaType* t = r.Board.FishkaType(type);
+    int32_t w = 0, h = 0;
+    H.E().GetPictureSize(w, h, t->Image);
+    const TPoint at = FragScreen(frag);
+    const TPoint anchor = r.Board.AnchorPoint(t->Cells[static_cast<size_t>(cell)].FragOffset);
+    return {at.X - anchor.X + 5 + w / 2, at.Y - anchor.Y + h / 2};
+}
+
+const std::vector<TScriptedPlayer::TPlace>& TScriptedPlayer::Places(int type)
+{
+    TQorGameRules& r = H.R();
+    int64_t board = 0;
+    for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
+        board = board * 31 + r.Level.FragsBusy[i] * 64 + r.Level.FishNum[i] + r.Level.Links[i] * 7;
+    const std::string token = std::to_string(board) + ":" + std::to_string(r.Level.OpenEnds.size()) + ":" +
+                              std::to_string(r.Level.CurrentY) + ":" + std::to_string(r.Game.CurLevel);
+    if (token != m_placesToken) {
+        m_places.clear();
+        m_placesToken = token;
+        m_distances.clear();
+        m_nearest.clear();
+        m_manyLinks = HasGoals();
+    }
+    auto found = m_places.find(type);
+    if (found != m_places.end())
+        return found->second;
+    std::vector<TPlace>& places = m_places[type];
+    const std::vector<int> ends = VisibleOpenEnds();
+    int t = type;
+    const int rotations = Rotations(type);
+    for (int turns = 0; turns < rotations; ++turns) {
+        const TComplexFishkaType* shape = r.Board.FishkaType(t);
+        std::set<std::vector<int>> seen;
+        std::vector<int> frags;
+        for (int f : ends)
+            for (int c = 0; c < shape->CellCount; ++c) {
+                const TPoint at = PlacePoint(t, f, c);
+                if (!Inside(PutArea, at.X, at.Y) || !Fits(t, at.X, at.Y, frags) || !seen.insert(frags).second)
+                    continue;
+                const int32_t score = Score(shape, frags);
+                if (score != INT32_MIN)
+                    places.push_back({turns, t, f, c, score});
+            }
+        t = r.Board.FindFishkaTypeByName(shape->NextRotateName);
+        if (t < 0)
+            break;
+    }
+    std::stable_sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) { return a.Score > b.Score; });
+    return places;
+}
+
+bool TScriptedPlayer::EndFillable(int g, const std::map<int, int>& placed)
+{
+    TQorGameRules& r = H.R();
+    if (r.GhostIndex(g) >= 0)
+        return true;
+    if (m_shapesLevel != r.Game.CurLevel) {
+        m_shapesLevel = r.Game.CurLevel;
+        m_shapes.clear();
+        for (size_t i = 0; i < r.Level.FishkaWeights.size(); ++i) {
+            const TComplexFishkaType* type = r.Board.FishkaType(static_cast<int>(i));
+            if (r.Level.FishkaWeights[i] <= 0 || !type || type->CellCount != 1)
+                continue;
+            int t = static_cast<int>(i);
+            for (int turn = 0; turn < MaxRotations && t >= 0; ++turn) {
+                m_shapes.insert(r.Board.FishkaType(t)->Cells[0].CellType);
+                t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName);
+            }
+        }
+    }
+    // Each side of g: a connector must meet it, must not, or either way.
+    std::set<int> need, forbid, sides;
+    for (const TConnection& c : r.Board.ConnectionsOf(g)) {
+        sides.insert(c.MyBorder);
+        int other = -1;
+        const auto mine = placed.find(c.Neighbour);
+        if (mine != placed.end())
+            other = mine->second;
+        else if (r.IsBusy(c.Neighbour))
+            other = r.Level.FishNum[static_cast<size_t>(r.BusyIndex(c.Neighbour))];
+        if (other < 0)
+            continue;
+        (r.Board.HasConnector(other, c.ItsBorder) ? need : forbid).insert(c.MyBorder);
+    }
+    for (int shape : m_shapes) {
+        bool fits = shape >= 0 && shape < static_cast<int>(r.Board.FishkasTypes.size());
+        for (int b : need)
+            fits = fits && r.Board.HasConnector(shape, b);
+        for (int b = 1; fits && b <= MaxFragBorders; ++b)
+            if (r.Board.HasConnector(shape, b) && (forbid.count(b) || !sides.count(b)))
+                fits = false;
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
+int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector<int>& frags)
+{
+    TQorGameRules& r = H.R();
     const auto mine = [&](int f) { return std::find(frags.begin(), frags.end(), f) != frags.end(); };
     bool allGhosts = true;
     for (int f : frags)
@@ -315,6 +588,19 @@ int32_t TScriptedPlayer::Score(int piece)
         endFrags.insert(end.Frag);
     const int32_t openWeight = endFrags.size() < 4 ? 3 : -7;
     int32_t score = closes * 10 + opens * openWeight + (allGhosts ? 5 : 0);
+    // Open ends around the piece, new ones and the ones it borders, that no
+    // piece of the level fills any more: each asks for the wand or the hammer.
+    std::map<int, int> placed;
+    for (int c = 0; c < type->CellCount; ++c)
+        placed[frags[static_cast<size_t>(c)]] = type->Cells[static_cast<size_t>(c)].CellType;
+    std::set<int> around(newEnds.begin(), newEnds.end());
+    for (int f : frags)
+        for (const TConnection& link : r.Board.ConnectionsOf(f))
+            if (endFrags.count(link.Neighbour) && !mine(link.Neighbour))
+                around.insert(link.Neighbour);
+    for (int g : around)
+        if (r.Board.FragUsable(g) && !(r.IsBusy(g) && !r.HoldsGhost(g)) && !EndFillable(g, placed))
+            score -= 15;
     // Joining two links is what a board of several links needs most; else a
     // piece that brings its link nearer another's open ends.
     if (links.size() >= 2)
@@ -346,118 +632,102 @@ int32_t TScriptedPlayer::Score(int piece)
     return score;
 }
 
-void TScriptedPlayer::Rotate(int times)
+bool TScriptedPlayer::TravelToBeltPiece(int piece)
 {
-    for (int i = 0; i < times; ++i) {
-        H.MouseDown(TMouseButton::mbRight);
-        H.MouseUp(TMouseButton::mbRight);
-    }
-}
-
-std::vector<TScriptedPlayer::TCandidate> TScriptedPlayer::Candidates(int piece)
-{
+    // The hand follows the piece as the belt carries it.
     TQorGameRules& r = H.R();
-    std::vector<TCandidate> found;
-    const int first = r.Fishkas[piece].FishType;
-    int rotations = 1;
-    for (int t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(first)->NextRotateName);
-         t >= 0 && t != first && rotations < MaxRotations;
-         t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
-        ++rotations;
-    const std::vector<int> ends = VisibleOpenEnds();
-    for (int rot = 0; rot < rotations; ++rot) {
-        const TComplexFishkaType* type = r.TypeOf(piece);
+    return TravelTo([&r, this, piece](TPoint& to) {
+        if (std::find(r.Steck.begin(), r.Steck.end(), piece) == r.Steck.end())
+            return false;
+        const TFishka& f = r.Fishkas[static_cast<size_t>(piece)];
+        if (f.Fired || f.x >= 794 || static_cast<int32_t>(H.Now()) < f.AppearTime)
+            return false;
         int32_t w = 0, h = 0;
-        H.E().GetPictureSize(w, h, type->Image);
-        std::set<std::vector<int>> seen;
-        for (int f : ends) {
-            const TPoint at = FragScreen(f);
-            for (int c = 0; c < type->CellCount; ++c) {
-                const TPoint anchor = r.Board.AnchorPoint(type->Cells[c].FragOffset);
-                const int32_t x = at.X - anchor.X + 5 + w / 2;
-                const int32_t y = at.Y - anchor.Y + h / 2;
-                if (!Inside(PutArea, x, y))
-                    continue;
-                H.MoveMouse(x, y);
-                if (!r.Level.HeldFits) {
-                    Trace("    frag %d at (%d, %d) cell %d: no fit (frag under cell %d, blocked %d)", f, at.X, at.Y, c,
-                          r.HeldFishkaFrags[0], r.BlockedFrag);
-                    continue;
-                }
-                std::vector<int> frags(r.HeldFishkaFrags.begin(), r.HeldFishkaFrags.begin() + type->CellCount);
-                if (!seen.insert(frags).second)
-                    continue;
-                const int32_t score = Score(piece);
-                if (score != INT32_MIN)
-                    found.push_back({rot, x, y, score});
-            }
-        }
-        Rotate(1);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const TCandidate& a, const TCandidate& b) { return a.Score > b.Score; });
-    // Back to the first rotation happened with the last turn; the count of
-    // turns of each candidate is from there.
-    (void)rotations;
-    return found;
+        H.E().GetPictureSize(w, h, r.SteckPicture(piece));
+        // A point of its picture that no button covers.
+        to = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
+        return to.X >= 0;
+    });
 }
 
-bool TScriptedPlayer::TryPiece(int beltPosition)
+bool TScriptedPlayer::TakeBeltPiece(int piece)
 {
+    if (!TravelToBeltPiece(piece))
+        return false;
     TQorGameRules& r = H.R();
-    const int piece = r.Steck[beltPosition];
-    const TFishka& f = r.Fishkas[piece];
-    // A piece at the belt's right end is not shown yet.
-    if (f.Fired || f.x >= 794 || static_cast<int32_t>(H.Now()) < f.AppearTime)
-        return false;
-    int32_t w = 0, h = 0;
-    H.E().GetPictureSize(w, h, r.SteckPicture(piece));
-    // A point of its picture that no button covers.
-    const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
-    if (at.X < 0)
-        return false;
-    H.Click(at.X, at.Y);
-    if (r.FishkaUnderCursor != piece)
-        return false;
-    int rotations = 1;
-    const int first = r.Fishkas[piece].FishType;
-    for (int t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(first)->NextRotateName);
-         t >= 0 && t != first && rotations < MaxRotations;
-         t = r.Board.FindFishkaTypeByName(r.Board.FishkaType(t)->NextRotateName))
-        ++rotations;
-    m_distances.clear();
-    m_nearest.clear();
-    m_manyLinks = HasGoals();
-    std::vector<TCandidate> candidates = Candidates(piece);
-    const bool crowded = r.Steck.size() >= 5;
-    Trace("frame %lld: piece %d type %s at belt %d: %zu candidates, best %d; %zu open ends, belt %zu, step %d",
-          static_cast<long long>(H.FrameNumber()), piece, r.TypeOf(piece)->Name.c_str(), beltPosition,
-          candidates.size(), candidates.empty() ? 0 : candidates[0].Score, r.Level.OpenEnds.size(), r.Steck.size(),
-          r.Game.TutorialStep);
-    for (const TOpenEnd& end : r.Level.OpenEnds)
-        Trace("  open end frag %d border %d at y %d, link %s", end.Frag, end.Border, FragScreen(end.Frag).Y,
-              r.HoldsGhost(end.Frag) ? "ghost" : "");
-    int current = 0;
-    for (const TCandidate& c : candidates) {
+    H.MouseDown();
+    H.MouseUp();
+    return r.FishkaUnderCursor == piece;
+}
+
+bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, bool crowded)
+{
+    // The held piece goes to the best of its places that the game's own fit
+    // test accepts when the piece is over it; the board may have moved on
+    // since the look, so the place is found again on the way.
+    TQorGameRules& r = H.R();
+    int turned = 0;
+    for (const TPlace& place : places) {
+        // Frames pass while the hand moves: the piece may burn, and the
+        // pieces' numbers change when one is deleted.
+        const int piece = r.FishkaUnderCursor;
+        if (piece < 0 || piece >= static_cast<int>(r.Fishkas.size()))
+            return false;
         // Pieces that open more than they close, or that lead away from a
         // link apart, wait for a better place unless the belt fills.
-        if (c.Score < 0 && !crowded)
+        if (place.Score < 0 && !crowded)
             break;
         // A piece that seals the main link's ends while it must still grow
         // to a link apart or a bonus point waits even on a full belt.
-        if (m_manyLinks && c.Score < -25 && r.Steck.size() < 7)
+        if (m_manyLinks && place.Score < -25 && r.Steck.size() < FullBelt)
             break;
-        Rotate((c.Rotation - current + rotations) % rotations);
-        current = c.Rotation;
-        H.Click(c.MouseX, c.MouseY);
-        Trace("  put at (%d, %d) score %d: %s", c.MouseX, c.MouseY, c.Score,
-              r.FishkaUnderCursor == -1 ? "taken" : "refused");
+        const int rotations = Rotations(r.Fishkas[static_cast<size_t>(piece)].FishType);
+        Rotate((place.Turns - turned + rotations) % rotations);
+        turned = place.Turns;
+        const int held = r.FishkaUnderCursor;
+        if (held < 0 || held >= static_cast<int>(r.Fishkas.size()) ||
+            r.Fishkas[static_cast<size_t>(held)].FishType != place.Type)
+            return false;
+        const bool reached = TravelTo([&](TPoint& to) {
+            if (!r.Board.FragUsable(place.Frag))
+                return false;
+            to = PlacePoint(place.Type, place.Frag, place.Cell);
+            return Inside(PutArea, to.X, to.Y);
+        });
+        if (!reached) {
+            if (!InPlay())
+                return false;
+            continue;
+        }
+        if (!r.Level.HeldFits) {
+            Trace("  the game's fit test refuses the place at frag %d", place.Frag);
+            continue;
+        }
+        H.MouseDown();
+        H.MouseUp();
+        Trace("  put on frag %d score %d: %s", place.Frag, place.Score, r.FishkaUnderCursor == -1 ? "taken" : "refused");
         if (r.FishkaUnderCursor == -1) {
             ++PiecesPut;
             return true;
         }
     }
-    GetRidOfHeld();
     return false;
+}
+
+void TScriptedPlayer::CountNewPiece()
+{
+    // A new piece stands at the belt's right end in the frame it came.
+    TQorGameRules& r = H.R();
+    if (r.Game.ScreenState != ssPlaying || r.Steck.empty())
+        return;
+    const int last = r.Steck.back();
+    const TFishka& f = r.Fishkas[static_cast<size_t>(last)];
+    if (f.x != TQorGameRules::SteckEntryX || last == m_lastNew)
+        return;
+    m_lastNew = last;
+    ++PiecesOffered;
+    if (!Places(f.FishType).empty())
+        ++PiecesFitting;
 }
 
 void TScriptedPlayer::GetRidOfHeld()
@@ -469,7 +739,7 @@ void TScriptedPlayer::GetRidOfHeld()
     const TPoint drop = H.FreePointIn(DropArea);
     if (r.Level.FishkaInOtb == -1 && static_cast<int32_t>(H.Now()) >= r.Level.DropUnlockTime && !tutorialBlocksDrop &&
         drop.X >= 0) {
-        H.Click(drop.X, drop.Y);
+        ClickAt(drop.X, drop.Y);
         if (r.FishkaUnderCursor == -1) {
             ++PiecesDropped;
             return;
@@ -480,7 +750,7 @@ void TScriptedPlayer::GetRidOfHeld()
         const TPoint at = H.FreePointIn(TRect{x - 40, 540, x + 40, 580});
         if (at.X < 0)
             continue;
-        H.Click(at.X, at.Y);
+        ClickAt(at.X, at.Y);
         if (r.FishkaUnderCursor == -1)
             return;
     }
@@ -580,14 +850,15 @@ bool TScriptedPlayer::UseWand(int mode)
         const int32_t y = centre.Y - r.ToolPointOffset.Y + 5;
         if (!Inside(PutArea, x, y))
             continue;
-        H.MoveMouse(x, y);
+        if (!TravelTo(x, y))
+            break;
         if (game.MagicPromptFrag != f || game.MagicPromptType == -1) {
             m_wandRefused.insert(f);
             continue;
         }
         const int32_t before = game.MagicCount;
         const size_t busyBefore = r.Level.FragsBusy.size();
-        H.Click(x, y);
+        ClickAt(x, y);
         if (game.MagicCount < before || r.Level.LevComplete ||
             (r.Level.FragsBusy.size() != busyBefore && r.IsBusy(f) && !r.HoldsGhost(f))) {
             ++WandUses;
@@ -609,12 +880,13 @@ void TScriptedPlayer::PressIcon(const TRect& icon)
     // release lands on the board, so the button does not act.
     const TPoint free = H.FreePointIn(icon);
     if (free.X >= 0) {
-        H.Click(free.X, free.Y);
+        ClickAt(free.X, free.Y);
         return;
     }
-    H.MoveMouse((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
+    if (!TravelTo((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2))
+        return;
     H.MouseDown();
-    H.MoveMouse(300, 5);
+    TravelTo(300, 5);
     H.MouseUp();
 }
 
@@ -638,13 +910,11 @@ bool TScriptedPlayer::UseHammer()
         PressIcon(game.AttackIconRect);
     if (game.CursorTool != ctHammer)
         return false;
-    const TFishka& f = r.Fishkas[static_cast<size_t>(target)];
-    int32_t w = 0, h = 0;
-    H.E().GetPictureSize(w, h, r.SteckPicture(target));
-    const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
     const size_t before = r.Steck.size();
-    if (at.X >= 0)
-        H.Click(at.X, at.Y);
+    if (TravelToBeltPiece(target)) {
+        H.MouseDown();
+        H.MouseUp();
+    }
     const bool broken = r.Steck.size() < before;
     if (game.CursorTool == ctHammer)
         PressIcon(game.AttackIconRect);
@@ -665,13 +935,7 @@ bool TScriptedPlayer::DropBeltPiece()
         const TFishka& f = r.Fishkas[static_cast<size_t>(p)];
         if (!m_useless.count(p * 256 + f.FishType) || f.Fired || f.x >= 790)
             continue;
-        int32_t w = 0, h = 0;
-        H.E().GetPictureSize(w, h, r.SteckPicture(p));
-        const TPoint at = H.FreePointIn(TRect{f.x + 2, f.y + 2, std::min(f.x + w - 2, 797), f.y + h - 2});
-        if (at.X < 0)
-            continue;
-        H.Click(at.X, at.Y);
-        if (r.FishkaUnderCursor != p)
+        if (!TakeBeltPiece(p))
             return false;
         const int32_t dropped = PiecesDropped;
         GetRidOfHeld();
@@ -691,7 +955,15 @@ bool TScriptedPlayer::UseHammerOnBoard()
     if (game.AttackCount < 1)
         return false;
     int target = -1;
-    for (int g : VisibleOpenEnds()) {
+    // An end no piece of the level fills first; any end only when the board
+    // has been stuck long.
+    std::vector<int> ends;
+    for (int g : VisibleOpenEnds())
+        if (!EndFillable(g, {}))
+            ends.push_back(g);
+    if (ends.empty() && m_stuckFrames > 60)
+        ends = VisibleOpenEnds();
+    for (int g : ends) {
         if (r.IsBusy(g))
             continue;
         for (const TConnection& c : r.Board.ConnectionsOf(g)) {
@@ -735,7 +1007,7 @@ bool TScriptedPlayer::UseHammerOnBoard()
     if (game.CursorTool != ctHammer)
         return false;
     const int32_t before = game.AttackCount;
-    H.Click(x, y);
+    ClickAt(x, y);
     if (game.CursorTool == ctHammer)
         PressIcon(game.AttackIconRect);
     if (game.AttackCount < before) {
@@ -752,13 +1024,16 @@ void TScriptedPlayer::Act()
     TQorGameRules& r = H.R();
     const std::string top = H.TopWindow();
     if (top == "WType") {
-        H.ClickWidget("WType_BOK");
+        ClickWidget("WType_BOK");
         return;
     }
     if (r.Game.ScreenState != ssPlaying || top != "WGame" || r.Level.LevComplete)
         return;
+    const bool crowded = r.Steck.size() >= CrowdedBelt;
     if (r.FishkaUnderCursor != -1) {
-        GetRidOfHeld();
+        if (!BoardSettled() || !PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), crowded))
+            GetRidOfHeld();
+        Rest(PaceMs);
         return;
     }
     if (!BoardSettled())
@@ -773,51 +1048,94 @@ void TScriptedPlayer::Act()
         m_wandRefused.clear();
         m_uselessToken = token;
     }
-    // A belt near jamming (seven pieces jam it) loses its first piece that
-    // no place took.
-    if (r.Steck.size() >= 6 && (r.Game.AttackCount > 2 || r.Steck.size() >= 7) && UseHammer())
-        return;
     // The wand where it joins two links, at once.
     if (UseWand(0)) {
         m_stuckFrames = 0;
+        Rest(PaceMs);
         return;
     }
-    for (size_t pos = 0; pos < r.Steck.size(); ++pos) {
-        const int piece = r.Steck[pos];
-        if (m_useless.count(piece * 256 + r.Fishkas[piece].FishType))
+    // The belt pieces as they lie: the one with the best place is taken;
+    // those without an acceptable place are of no use now.
+    int best = -1;
+    int hidden = -1;
+    int32_t bestScore = INT32_MIN;
+    for (int piece : r.Steck) {
+        const TFishka& f = r.Fishkas[static_cast<size_t>(piece)];
+        const int key = piece * 256 + f.FishType;
+        if (f.Fired || f.x >= 794 || static_cast<int32_t>(H.Now()) < f.AppearTime || m_useless.count(key))
             continue;
-        const int key = piece * 256 + r.Fishkas[piece].FishType;
-        if (TryPiece(static_cast<int>(pos))) {
-            m_stuckFrames = 0;
-            return;
+        // A quest piece shows its type only in the hand.
+        if (f.Hiden) {
+            if (hidden < 0)
+                hidden = piece;
+            continue;
+        }
+        int32_t score = INT32_MIN;
+        for (const TPlace& place : Places(f.FishType)) {
+            if ((place.Score < 0 && !crowded) || (m_manyLinks && place.Score < -25 && r.Steck.size() < FullBelt))
+                break;
+            score = place.Score;
+            break;
+        }
+        if (score == INT32_MIN)
+            m_useless.insert(key);
+        else if (score > bestScore) {
+            bestScore = score;
+            best = piece;
+        }
+    }
+    // Long before the belt jams, a piece of no use goes to the drop section.
+    if (r.Steck.size() >= 5 && DropBeltPiece()) {
+        Rest(PaceMs);
+        return;
+    }
+    if (best < 0)
+        best = hidden;
+    if (best >= 0) {
+        const int key = best * 256 + r.Fishkas[static_cast<size_t>(best)].FishType;
+        Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d",
+              static_cast<long long>(H.FrameNumber()), best, r.TypeOf(best)->Name.c_str(), bestScore,
+              r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep);
+        if (TakeBeltPiece(best)) {
+            if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), crowded)) {
+                m_stuckFrames = 0;
+                Rest(PaceMs);
+                return;
+            }
+            GetRidOfHeld();
+            Rest(PaceMs);
         }
         m_useless.insert(key);
         m_uselessToken = BoardToken();
-        return; // one try a frame
+        return;
     }
     // No belt piece fits: the wand closes open ends (a full wand loses
     // nothing by it, its recharge starts only below full); a short belt gets
-    // a new piece from the belt's button; a long one loses a piece to the
-    // hammer before it jams.
+    // a new piece from the belt's button; the hammer opens a pocket on the
+    // board, and breaks a belt piece only when the belt is about to jam and
+    // the drop section cannot take it.
     ++m_stuckFrames;
-    // Stuck long with a full belt, any open end but a link's last ones.
-    if ((r.Game.MagicCount >= r.Game.MaxMagic || r.Steck.size() >= 5 || m_stuckFrames > 10) &&
-        UseWand(m_stuckFrames > 60 && r.Steck.size() >= 5 ? 2 : 1)) {
+    if ((r.Game.MagicCount >= r.Game.MaxMagic || crowded || m_stuckFrames > 10) &&
+        UseWand(m_stuckFrames > 60 && crowded ? 2 : 1)) {
         m_stuckFrames = 0;
+        Rest(PaceMs);
         return;
     }
-    if (r.Steck.size() >= 5 && DropBeltPiece())
-        return;
     if (m_stuckFrames > 30 && r.Steck.size() >= 5 && UseHammerOnBoard()) {
         m_stuckFrames = 0;
+        Rest(PaceMs);
         return;
     }
-    if (r.Steck.size() >= 5 && (r.Game.AttackCount > 2 || r.Steck.size() >= 6) && UseHammer())
+    // The belt is packed: the jam's grace runs, or soon will.
+    if ((r.Game.SteckJammed || r.Steck.size() >= FullBelt + 2) && UseHammer()) {
+        Rest(PaceMs);
         return;
+    }
     if (r.Steck.size() < 5 && H.WidgetShown("WGame_BGenerateFish")) {
-        H.ClickWidget("WGame_BGenerateFish");
+        ClickWidget("WGame_BGenerateFish");
         Trace("frame %lld: a new piece from the button", static_cast<long long>(H.FrameNumber()));
         m_waitFrames = 10;
+        Rest(PaceMs);
         return;
     }
     m_waitFrames = 5;

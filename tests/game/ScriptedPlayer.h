@@ -1,13 +1,23 @@
 #pragma once
 // A player for the play-through: it reads the game records (the level, the
 // pieces, the board geometry) to decide, and acts only by input events through
-// the harness. It is general, not tuned to particular levels: for the piece it
-// takes from the belt it tries every rotation on every place over an open end
-// that the game's own fit test accepts (read back as the held piece follows
-// the mouse), scores each by the open ends it closes and the new ones it
-// opens, and puts the piece on the best; a piece it cannot use goes to the
-// drop section or back to the belt. The magic wand finishes open ends no belt
-// piece closes; the hammer clears the last put piece when the board is stuck.
+// the harness. It is general, not tuned to particular levels: it looks at the
+// belt pieces where they lie (their types are on the belt for everyone to
+// see), tries every rotation of each on every place over an open end with a
+// fit test of its own over the board records, scores each place by the open
+// ends it closes, the new ones it opens and the ends it walls into pockets no
+// piece of the level fills, and takes the piece the board needs most. The
+// game's own fit test decides when the piece is held over its place. A piece
+// nobody can use goes to the drop section before the belt jams; the hammer
+// breaks a belt piece only when the belt is about to jam and the drop section
+// cannot help, and opens a pocket on the board when nothing else does. The
+// magic wand finishes open ends no belt piece closes.
+//
+// With a pace (PaceMs above 0) it plays as a person does: after each action
+// (a piece taken and put, a tool used, a drop, the new-piece button) it makes
+// no decision for PaceMs of game time, a turn of the held piece takes
+// TurnMs, and the mouse travels at most MouseSpeed pixels a second, in steps
+// over the frames; every frame passes through the harness and its checks.
 #include "PlayHarness.h"
 
 #include <cstdint>
@@ -40,6 +50,17 @@ public:
     // One decision of play; called once a frame.
     void Act();
 
+    // The pace of play (see above); 0 plays at once, within a frame.
+    uint32_t PaceMs = 0;
+    uint32_t TurnMs = 150;
+    int32_t MouseSpeed = 1500;
+    // The pace of QOR_PLAY_PACE (milliseconds) when it is set, else fallback.
+    static uint32_t PaceFromEnvironment(uint32_t fallback);
+    // The seed of QOR_PLAY_SEED when it is set, else fallback; the level
+    // starts seed the game's random numbers with it.
+    static uint32_t SeedFromEnvironment(uint32_t fallback);
+    uint32_t Seed = SeedFromEnvironment(1);
+
     // Figures of the last level played.
     int64_t LevelFrames = 0;
     uint32_t LevelGameTime = 0;
@@ -47,15 +68,23 @@ public:
     int32_t PiecesDropped = 0;
     int32_t WandUses = 0;
     int32_t HammerUses = 0;
+    // New belt pieces of the level, and how many of them fitted some open
+    // end in view when they came.
+    int32_t PiecesOffered = 0;
+    int32_t PiecesFitting = 0;
     // The last level ended lost: the game was over or the frame limit passed
-    // (not a fault the harness found).
+    // (not a fault the harness found); what ended it.
     bool Lost = false;
+    std::string LostBy;
 
 private:
-    struct TCandidate {
-        int Rotation = 0;      // right clicks from the type the piece was taken with
-        int32_t MouseX = 0;
-        int32_t MouseY = 0;
+    // A place for a piece type: the turns from that type, the type then, and
+    // the open-end frag its cell lies on.
+    struct TPlace {
+        int Turns = 0;
+        int Type = 0;
+        int Frag = 0;
+        int Cell = 0;
         int32_t Score = 0;
     };
     bool BoardSettled();
@@ -63,8 +92,48 @@ private:
     std::vector<int> VisibleOpenEnds();
     // Screen position of a frag's first vertex.
     TPoint FragScreen(int f);
-    std::vector<TCandidate> Candidates(int piece);
-    int32_t Score(int piece);
+    // The places of a piece type over the open ends in view, best first
+    // (kept while the board stays as it is).
+    const std::vector<TPlace>& Places(int type);
+    std::map<int, std::vector<TPlace>> m_places;
+    std::string m_placesToken;
+    // Where the mouse holds a piece of the type so that its cell lies on the
+    // frag.
+    TPoint PlacePoint(int type, int frag, int cell);
+    // The fit test over the records for a held piece of the type with the
+    // mouse at (x, y): the frags under its cells, or false.
+    bool Fits(int type, int32_t x, int32_t y, std::vector<int>& frags);
+    bool CellConnects(int f, int cellType);
+    int32_t Score(const TComplexFishkaType* type, const std::vector<int>& frags);
+    // Whether a piece of the level (any turn of a one-cell type it deals)
+    // could fill free frag g with the cells of placed put on the board.
+    bool EndFillable(int g, const std::map<int, int>& placed);
+    std::set<int> m_shapes;   // cell types the level's one-cell pieces come in
+    int m_shapesLevel = -1;
+    int Rotations(int type);
+    // Counts the belt's new pieces (after every frame).
+    void CountNewPiece();
+    int m_lastNew = -1;
+
+    // ---- the hand: input at the pace of play
+    // One frame; false when play stopped (the level ended, a window opened,
+    // a check failed).
+    bool Pass();
+    bool InPlay();
+    // Moves the mouse to where target() says (asked again every frame);
+    // false when target() fails or play stopped on the way.
+    bool TravelTo(const std::function<bool(TPoint&)>& target);
+    bool TravelTo(int32_t x, int32_t y);
+    bool ClickAt(int32_t x, int32_t y);
+    // No decision for the pace after an action.
+    void Rest(uint32_t ms);
+    TPoint m_mouse{400, 300};
+    uint32_t m_frameMs = 20;
+    // Takes a belt piece; false when it did not come into the hand.
+    bool TakeBeltPiece(int piece);
+    bool TravelToBeltPiece(int piece);
+    bool PutHeld(const std::vector<TPlace>& places, bool crowded);
+    bool ClickWidget(const std::string& name);
     // The link of a busy frag; 0 for a free or ghost frag.
     int LinkOf(int f);
     bool IsExempt(int f);
@@ -76,7 +145,6 @@ private:
     int CurrentNearest(int link);
     std::map<int, int> m_nearest;
     bool m_manyLinks = false;
-    bool TryPiece(int beltPosition);
     void GetRidOfHeld();
     // The links whose pieces point a connector into each open-end frag.
     std::map<int, std::set<int>> LinksPointingInto();
