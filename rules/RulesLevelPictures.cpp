@@ -10,13 +10,6 @@
 
 namespace {
 
-// Whether a board point lies in the w x h area at (x, y), edges included;
-// computed wide, as the area comes from a level file.
-bool InArea(int64_t x, int64_t y, int32_t w, int32_t h, const TPoint& p)
-{
-    return p.X >= x && p.X <= x + w - 1 && p.Y >= y && p.Y <= y + h - 1;
-}
-
 // Removes entry i from the four busy lists.
 void DeleteBusyEntry(TLevel& level, int i)
 {
