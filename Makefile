@@ -56,17 +56,36 @@ run: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# ----- sanitizers and fuzzing --------------------------------------------------
+# Leaks inside libraries the program loads (fontconfig through the SVG
+# renderer, dbus and others through SDL) are not ours: fuzz/lsan.supp names
+# those libraries. Any undefined behaviour stops the program with a report.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+               ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: sanitize
+
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer; each
 # runs FUZZ_SECONDS seconds on its seed corpus (fuzz/corpus/<name>).
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZDIR) -DQOR_BUILD_FUZZ=ON -DQOR_BUILD_BENCH=OFF \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	cmake --build $(FUZZDIR) -j $(JOBS)
+	$(SANITIZE_ENV) cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_targets game_data
 	@for f in $(FUZZDIR)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; n=$$(basename $$f | sed 's/^fuzz_//'); \
 	  mkdir -p $(FUZZDIR)/corpus/$$n; \
-	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZDIR)/corpus/$$n fuzz/corpus/$$n || exit 1; \
+	  echo "== $$n"; $(SANITIZE_ENV) $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZDIR)/corpus/$$n fuzz/corpus/$$n || exit 1; \
 	done
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# its own build folder; any report fails the test that made it.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON -DQOR_BUILD_BENCH=OFF >/dev/null
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1800
+# ----- end of sanitizers and fuzzing -------------------------------------------
 
 # An installed game: the program folder under $(PREFIX)/lib/vellomir2 (the
 # program, the archive, the demo, the language files and the maker's link), the
@@ -95,4 +114,4 @@ install-files:
 	install -m 644 $(BUILD)/vellomir2.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/64x64/apps/vellomir2.png
 
 clean:
-	rm -rf $(BUILD) $(FUZZDIR)
+	rm -rf $(BUILD) $(FUZZDIR) $(SANITIZE_BUILD)

@@ -4,6 +4,7 @@
 #include "rules/LevelFile.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/LineEnds.h"
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/NumText.h"
@@ -82,8 +83,11 @@ bool TQorGameRules::LoadLevel(const std::string& fileName, bool recalcLinks)
     TMemoryStream stream;
     if (!ReadFile(fileName, stream))
         return true;
-    if (!IsPlainText(stream))
+    if (!IsPlainText(stream)) {
+        if (const std::string note = BareLineFeedNote(stream.View(), fileName); !note.empty())
+            WriteLog(note);
         CryptStream(stream, stream, LevelKey);
+    }
 
     TLevelFile file;
     {

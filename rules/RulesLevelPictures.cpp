@@ -10,13 +10,6 @@
 
 namespace {
 
-// Whether a board point lies in the w x h area at (x, y), edges included;
-// computed wide, as the area comes from a level file.
-bool InArea(int64_t x, int64_t y, int32_t w, int32_t h, const TPoint& p)
-{
-    return p.X >= x && p.X <= x + w - 1 && p.Y >= y && p.Y <= y + h - 1;
-}
-
 // Removes entry i from the four busy lists.
 void DeleteBusyEntry(TLevel& level, int i)
 {
@@ -41,39 +34,83 @@ void TQorGameRules::SortPictures()
 void TQorGameRules::MakeNulFishes()
 {
     try {
-        for (int f = std::max(0, Level.FirstBusyFrag); f < Board.FragCount(); ++f) {
-            const TPoints polygon = Board.FragPolygon(f);
-            if (polygon.empty())
+        // The frags looked at, and their vertexes sorted by y: a picture finds
+        // the frags with a vertex in its area from the vertexes of its own rows,
+        // so the work grows with the pictures' area, not with frags x pictures.
+        struct TVertex {
+            int64_t y, x;
+            int32_t frag;
+        };
+        const int first = std::max(0, Level.FirstBusyFrag);
+        std::vector<TPoints> polygons(size_t(std::max(0, Board.FragCount() - first)));
+        std::vector<TVertex> vertexes;
+        for (int f = first; f < Board.FragCount(); ++f) {
+            TPoints& polygon = polygons[size_t(f - first)];
+            polygon = Board.FragPolygon(f);
+            for (const TPoint& v : polygon)
+                vertexes.push_back({v.Y, v.X, f});
+        }
+        std::sort(vertexes.begin(), vertexes.end(), [](const TVertex& a, const TVertex& b) {
+            return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.frag < b.frag;
+        });
+
+        // (frag, picture) for every frag an opaque pixel of a depth-0 picture covers.
+        std::vector<std::pair<int32_t, size_t>> covered;
+        std::vector<int32_t> candidates;
+        for (size_t i = 0; i < Level.Pictures.size(); ++i) {
+            const TLevelPicture& picture = Level.Pictures[i];
+            int32_t w = 0, h = 0;
+            if (picture.z != 0 || picture.Images.empty() || !m_host.GetPictureSize(picture.Images[0], w, h) ||
+                w <= 0 || h <= 0)
                 continue;
-            for (TLevelPicture& picture : Level.Pictures) {
-                int32_t w = 0, h = 0;
-                if (picture.z != 0 || picture.Images.empty() || !m_host.GetPictureSize(picture.Images[0], w, h) ||
-                    w <= 0 || h <= 0)
-                    continue;
-                if (std::none_of(polygon.begin(), polygon.end(),
-                                 [&](const TPoint& v) { return InArea(picture.x, picture.y, w, h, v); }))
-                    continue;
-                const uint8_t* alpha = m_host.GetPictureAlpha(picture.Images[0]);
-                if (!alpha)
-                    continue;
+            const int64_t left = picture.x, top = picture.y;
+            const int64_t right = left + w - 1, bottom = top + h - 1;
+            candidates.clear();
+            for (auto v = std::lower_bound(vertexes.begin(), vertexes.end(), top,
+                                           [](const TVertex& a, int64_t y) { return a.y < y; });
+                 v != vertexes.end() && v->y <= bottom; ++v)
+                if (v->x >= left && v->x <= right)
+                    candidates.push_back(v->frag);
+            if (candidates.empty())
+                continue;
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            const uint8_t* alpha = m_host.GetPictureAlpha(picture.Images[0]);
+            if (!alpha)
+                continue;
+            for (const int32_t f : candidates) {
+                const TPoints& polygon = polygons[size_t(f - first)];
                 // A vertex lies in the picture, so these differences are small.
                 TRect box = PolygonBounds(polygon);
                 box.Left = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Left) - picture.x));
                 box.Top = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Top) - picture.y));
                 box.Right = static_cast<int32_t>(std::min<int64_t>(w - 1, int64_t(box.Right) - picture.x));
                 box.Bottom = static_cast<int32_t>(std::min<int64_t>(h - 1, int64_t(box.Bottom) - picture.y));
-                bool covered = false;
-                for (int32_t row = box.Top; row < box.Bottom && !covered; ++row)
-                    for (int32_t col = box.Left; col < box.Right && !covered; ++col)
-                        covered = alpha[size_t(row) * size_t(w) + size_t(col)] != 0 &&
-                                  PointInPolygon(polygon, picture.x + col, picture.y + row);
-                if (!covered)
-                    continue;
-                if (picture.Visible && !IsBusy(f))
-                    AddBlockedFrag(f);
-                if (!IntegersContain(f, picture.Frags))
-                    picture.Frags.push_back(f);
+                bool hit = false;
+                for (int32_t row = box.Top; row < box.Bottom && !hit; ++row)
+                    for (int32_t col = box.Left; col < box.Right && !hit; ++col)
+                        hit = alpha[size_t(row) * size_t(w) + size_t(col)] != 0 &&
+                              PointInPolygon(polygon, picture.x + col, picture.y + row);
+                if (hit)
+                    covered.emplace_back(f, i);
             }
+        }
+
+        // Frag by frag, each frag's pictures in drawing order: the busy list
+        // gets the blocked frags in frag order.
+        std::sort(covered.begin(), covered.end());
+        std::vector<bool> busy(polygons.size(), false);
+        for (const int32_t f : Level.FragsBusy)
+            if (f >= first && f - first < static_cast<int64_t>(busy.size()))
+                busy[size_t(f - first)] = true;
+        for (const auto& [f, i] : covered) {
+            TLevelPicture& picture = Level.Pictures[i];
+            if (picture.Visible && !busy[size_t(f - first)]) {
+                AddBlockedFrag(f);
+                busy[size_t(f - first)] = true;
+            }
+            if (!IntegersContain(f, picture.Frags))
+                picture.Frags.push_back(f);
         }
     } catch (const std::exception&) {
         throw QorException("Exception error in TQorGameEngine.MakeNulFishes!");

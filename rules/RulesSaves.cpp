@@ -7,6 +7,7 @@
 #include "rules/ScreenAreas.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/LineEnds.h"
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/NumText.h"
@@ -255,8 +256,12 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     TQorParser doc;
     try {
         std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);
-        if (!IsPlainText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!IsPlainText(text)) {
+            if (const std::string note = BareLineFeedNote(text, fileName); !note.empty())
+                WriteLog(note);
             CryptBytes(bytes.data(), bytes.size(), DataFileKey);
+        }
         doc.LoadFromString(std::string(bytes.begin(), bytes.end()));
     } catch (const std::exception& e) {
         throw QorException("Could not read the saved game " + fileName + ": " + e.what());

@@ -63,7 +63,11 @@ void TQorGameEngine::LoadHighScores(const std::string& fileName, THighScores& sc
         const std::string plain = UnscrambleText(line);
         THighScore entry;
         entry.Name = GetQuotedValue(plain, "name");
-        if (TryTextToInt(GetQuotedValue(plain, "score"), entry.Score))
+        // The score follows the name, which may itself hold the text score=".
+        const size_t nameAt = plain.find("name=\"");
+        const size_t nameEnd = nameAt == std::string::npos ? std::string::npos : plain.find('"', nameAt + 6);
+        const std::string rest = nameEnd == std::string::npos ? plain : plain.substr(nameEnd + 1);
+        if (TryTextToInt(GetQuotedValue(rest, "score"), entry.Score))
             scores.push_back(std::move(entry));
     }
 }

@@ -2,6 +2,7 @@
 #include "shell/GameEngine.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/LineEnds.h"
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/QorParser.h"
@@ -29,8 +30,11 @@ void TQorGameEngine::LoadGamePlayParams(const std::string& fileName)
     TQorParser document;
     try {
         TMemoryStream stream(ReadWholeFile(fileName, QorXMLMaxFileSize));
-        if (!IsPlainText(stream))
+        if (!IsPlainText(stream)) {
+            if (const std::string note = BareLineFeedNote(stream.View(), fileName); !note.empty())
+                WriteLog(note);
             CryptStream(stream, stream, DataFileKey);
+        }
         document.LoadFromStream(stream);
     } catch (const std::exception& e) {
         throw QorException("Can not read " + fileName + ": " + e.what());

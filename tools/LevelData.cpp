@@ -4,6 +4,7 @@
 #include "tools/DataGen.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/LineEnds.h"
 #include "foundation/NumText.h"
 #include "foundation/QorException.h"
 #include "foundation/QorParser.h"
@@ -32,15 +33,23 @@ std::string SampleLevelText(int level)
 
 bool SampleLevelEnciphered(int level) { return level == EncipheredSampleLevel; }
 
-std::vector<uint8_t> SampleLevelBytes(int level)
+std::vector<uint8_t> LevelFileBytes(const std::string& fileName, const std::string& text, bool enciphered)
 {
-    const std::string text = SampleLevelText(level);
-    if (WithCrLf(text) != text)
-        throw StandardException("The level \"" + SampleLevelFileName(level) + "\" does not end its lines with CR LF");
+    if (WithCrLf(text) != text) {
+        // Refused in the words the game's log uses for such a file.
+        throw StandardException(HasBareLineFeed(text)
+                                    ? BareLineFeedText(fileName)
+                                    : "The level \"" + fileName + "\" does not end its lines with CR LF");
+    }
     std::vector<uint8_t> bytes(text.begin(), text.end());
-    if (SampleLevelEnciphered(level))
+    if (enciphered)
         CryptBytes(bytes.data(), bytes.size(), LevelKey);
     return bytes;
+}
+
+std::vector<uint8_t> SampleLevelBytes(int level)
+{
+    return LevelFileBytes(SampleLevelFileName(level), SampleLevelText(level), SampleLevelEnciphered(level));
 }
 
 std::vector<std::string> SampleLevelPictureFiles()

@@ -24,6 +24,10 @@ bool SampleLevelEnciphered(int level);
 // The bytes the archive stores for the level (enciphered where it is so kept).
 // Throws StandardException for a missing file or one without CR LF line ends.
 std::vector<uint8_t> SampleLevelBytes(int level);
+// The bytes stored for a level file of that text; StandardException for a
+// text whose lines do not all end with CR LF (for a bare LF, in the words the
+// game's log uses).
+std::vector<uint8_t> LevelFileBytes(const std::string& fileName, const std::string& text, bool enciphered);
 
 // The pictures drawn for the levels (level pictures, the picture map's tiles
 // and the quest picture): those of the art sources under data/art/levels.

@@ -1,6 +1,7 @@
 #include "SampleBoard.h"
 
 #include "foundation/QorException.h"
+#include "foundation/Random.h"
 
 #include <gmock/gmock.h>
 
@@ -123,6 +124,116 @@ TEST_F(TRulesLevelPicturesTest, OpaquePixelsOfDepthZeroPicturesBlockFrags)
     rules->Level.FirstBusyFrag = Frag(4, 0);
     rules->MakeNulFishes();
     EXPECT_THAT(level.Pictures[0].Frags, IsEmpty());
+}
+
+namespace {
+
+// Frag by frag, every depth-0 picture in turn: the plain way the covered frags
+// were once found, kept as the model the picture-by-picture search must match.
+void ModelMakeNulFishes(TQorGameRules& rules, TFakeGameHost& host)
+{
+    TLevel& level = rules.Level;
+    for (int f = std::max(0, level.FirstBusyFrag); f < rules.Board.FragCount(); ++f) {
+        const TPoints polygon = rules.Board.FragPolygon(f);
+        if (polygon.empty())
+            continue;
+        for (TLevelPicture& picture : level.Pictures) {
+            int32_t w = 0, h = 0;
+            if (picture.z != 0 || picture.Images.empty() || !host.GetPictureSize(picture.Images[0], w, h) ||
+                w <= 0 || h <= 0)
+                continue;
+            const auto inArea = [&](const TPoint& v) {
+                return v.X >= picture.x && v.X <= int64_t(picture.x) + w - 1 && v.Y >= picture.y &&
+                       v.Y <= int64_t(picture.y) + h - 1;
+            };
+            const uint8_t* alpha = host.GetPictureAlpha(picture.Images[0]);
+            if (std::none_of(polygon.begin(), polygon.end(), inArea) || !alpha)
+                continue;
+            TRect box = PolygonBounds(polygon);
+            box.Left = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Left) - picture.x));
+            box.Top = static_cast<int32_t>(std::max<int64_t>(0, int64_t(box.Top) - picture.y));
+            box.Right = static_cast<int32_t>(std::min<int64_t>(w - 1, int64_t(box.Right) - picture.x));
+            box.Bottom = static_cast<int32_t>(std::min<int64_t>(h - 1, int64_t(box.Bottom) - picture.y));
+            bool covered = false;
+            for (int32_t row = box.Top; row < box.Bottom && !covered; ++row)
+                for (int32_t col = box.Left; col < box.Right && !covered; ++col)
+                    covered = alpha[size_t(row) * size_t(w) + size_t(col)] != 0 &&
+                              PointInPolygon(polygon, picture.x + col, picture.y + row);
+            if (!covered)
+                continue;
+            if (picture.Visible && !rules.IsBusy(f)) {
+                // A blocked frag: no piece, link 1.
+                level.FragsBusy.push_back(f);
+                level.FishNum.push_back(0);
+                level.Links.push_back(1);
+                level.FishArrInd.push_back(-1);
+            }
+            if (!IntegersContain(f, picture.Frags))
+                picture.Frags.push_back(f);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(TRulesLevelPicturesTest, CoveredFragsMatchTheFragByFragModelOnRandomMaps)
+{
+    // Pictures of odd sizes with speckled alpha planes, overlapping, partly off
+    // the board, hidden, deeper, or without a plane; some frags busy already.
+    SetRandSeed(20261213);
+    for (int round = 0; round < 30; ++round) {
+        SetUp();
+        host.PictureSizes.clear();
+        host.PictureAlpha.clear();
+        for (int k = 0; k < 5; ++k) {
+            const std::string image = "p" + std::to_string(k) + ".png";
+            const int32_t w = 1 + Random(130), h = 1 + Random(130);
+            host.PictureSizes[image] = {w, h};
+            if (k == 4)
+                continue; // no alpha plane
+            std::vector<uint8_t> alpha(size_t(w) * h);
+            const int density = 1 + Random(40);
+            for (uint8_t& a : alpha)
+                a = Random(density) == 0 ? 255 : 0;
+            host.PictureAlpha[image] = alpha;
+        }
+        host.PictureSizes["none.png"] = {0, 40};
+        const int count = 1 + Random(60);
+        for (int i = 0; i < count; ++i) {
+            TLevelPicture& picture =
+                AddPicture("P" + std::to_string(i), Random(8) == 0 ? "none.png" : "p" + std::to_string(Random(5)) + ".png",
+                           Random(700) - 80, Random(1200) - 80, Random(6) == 0 ? 10 : 0);
+            picture.Visible = Random(5) != 0;
+            if (Random(10) == 0)
+                picture.Frags.push_back(Frag(Random(30), Random(15)));
+        }
+        for (int i = Random(6); i > 0; --i) {
+            const int f = Frag(Random(30), Random(15));
+            if (!rules->IsBusy(f))
+                Block(f);
+        }
+        rules->Level.FirstBusyFrag = Random(3) == 0 ? Frag(Random(10), 0) : 0;
+
+        TQorGameRules model(host);
+        model.Board = rules->Board;
+        model.Level.Pictures = rules->Level.Pictures;
+        model.Level.FragsBusy = rules->Level.FragsBusy;
+        model.Level.FishNum = rules->Level.FishNum;
+        model.Level.Links = rules->Level.Links;
+        model.Level.FishArrInd = rules->Level.FishArrInd;
+        model.Level.FirstBusyFrag = rules->Level.FirstBusyFrag;
+        ModelMakeNulFishes(model, host);
+        rules->MakeNulFishes();
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(rules->Level.FragsBusy, model.Level.FragsBusy);
+        EXPECT_EQ(rules->Level.FishNum, model.Level.FishNum);
+        EXPECT_EQ(rules->Level.Links, model.Level.Links);
+        EXPECT_EQ(rules->Level.FishArrInd, model.Level.FishArrInd);
+        ASSERT_EQ(rules->Level.Pictures.size(), model.Level.Pictures.size());
+        for (size_t i = 0; i < model.Level.Pictures.size(); ++i)
+            EXPECT_EQ(rules->Level.Pictures[i].Frags, model.Level.Pictures[i].Frags) << i;
+    }
 }
 
 TEST_F(TRulesLevelPicturesTest, DeletingAndShowingAPictureFreesAndBlocksOnlyItsFreeFrags)

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -43,6 +44,43 @@ public:
 };
 
 } // namespace
+
+TEST_F(TRulesLevelTest, ALevelWithBareLineFeedsIsRefusedAndTheLogSaysWhy)
+{
+    LoadPlayedLevel();
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<VellomirII_Level>\r\n<Fishkas>" + Piece(Frag(4, 4), Cell("3")) +
+                             "</Fishkas>\r\n</VellomirII_Level>\r\n";
+    std::string lf = text;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    TMemoryStream plain{std::string_view(lf)}, secret;
+    CryptStream(plain, secret, LevelKey);
+    struct TCase {
+        std::string File;
+        bool Loads;
+        bool Logged;
+    } const cases[] = {
+        {lf, false, true},                          // refused: the log names the file and its line ends
+        {"no markup\nat all\n", false, false},      // not XML as it stands: no such line
+        {std::string(secret.View()), true, false},  // enciphered
+        {text, true, false},                        // CR LF
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        host.Resources["level1.xml"] = c.File;
+        host.Log.clear();
+        bool loaded = false;
+        try {
+            loaded = rules->LoadLevel("Level1.xml", true);
+        } catch (const QorException&) {
+        }
+        EXPECT_EQ(loaded, c.Loads);
+        EXPECT_EQ(rules->Level.FragsBusy, std::vector<int32_t>{c.Loads ? Frag(4, 4) : Frag(2, 5)});
+        const std::vector<std::string> note = {"The file \"Level1.xml\" ends its lines with LF alone; a plain file must end them with CR LF"};
+        EXPECT_EQ(host.Log == note, c.Logged) << (host.Log.empty() ? "" : host.Log.front());
+        if (c.Loads)
+            LoadPlayedLevel();
+    }
+}
 
 TEST_F(TRulesLevelTest, AMissingFileChangesNothing)
 {

@@ -345,6 +345,32 @@ TEST_F(TRulesSavesTest, AMissingFileIsNoError)
     EXPECT_EQ(StateText(*rules), before);
 }
 
+TEST_F(TRulesSavesTest, ASaveWithBareLineFeedsIsRefusedAndTheLogSaysWhy)
+{
+    // The document deciphered and saved by an editor that ends lines with LF.
+    GameInProgress();
+    const std::string good = SavePath("Good");
+    rules->SaveGame(good);
+    std::string text = ReadFileText(MapPath(good));
+    CryptBytes(reinterpret_cast<uint8_t*>(text.data()), text.size(), DataFileKey);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const std::string lfSave = SavePath("LineFeeds");
+    WriteFileAtomic(MapPath(lfSave), text);
+
+    const std::string before = StateText(*rules);
+    host.Log.clear();
+    EXPECT_THROW(rules->LoadGame(lfSave), QorException);
+    EXPECT_EQ(StateText(*rules), before);
+    EXPECT_EQ(host.Log, std::vector<std::string>{"The file \"" + lfSave + "\" ends its lines with LF alone; a plain file must end them with CR LF"});
+
+    // Neither the enciphered file nor one that is no XML at all gets the line.
+    WriteFileAtomic(MapPath(lfSave), "not\nxml\n");
+    host.Log.clear();
+    EXPECT_THROW(rules->LoadGame(lfSave), QorException);
+    EXPECT_TRUE(rules->LoadGame(good));
+    EXPECT_TRUE(host.Log.empty()) << host.Log.front();
+}
+
 TEST_F(TRulesSavesTest, ABadFileIsRefusedAndChangesNothing)
 {
     GameInProgress();

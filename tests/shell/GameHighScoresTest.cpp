@@ -57,6 +57,29 @@ TEST_F(GameHighScoresTest, TableSurvivesTheFileAsScrambledLines)
     EXPECT_EQ(back, scores);
 }
 
+TEST_F(GameHighScoresTest, ANameHoldingTheScoreKeySurvivesSavingAndLoading)
+{
+    // As the fuzzer found it: the third line's name ends in score=" and no
+    // score follows it, so the line holds no whole score. It once read as a
+    // score of 0 that the next save turned into a line that was dropped.
+    WriteScores({"<nna\" score=\"12000\" />", "<High name=\xdf" "Bo\" scoke=\"800\" />",
+                 std::string("<High name=\"Play\0\0\0\0score=\"0\" />", 32)});
+    THighScores scores;
+    E().LoadHighScores(File(), scores);
+    const THighScores expected = {{"", 12000}};
+    EXPECT_EQ(scores, expected);
+    E().SaveHighScores(File(), scores);
+    THighScores back;
+    E().LoadHighScores(File(), back);
+    EXPECT_EQ(back, expected);
+
+    // A player who types such a name keeps the entry too.
+    scores = {{"Bo score=", 10}, {"score=", 5}};
+    E().SaveHighScores(File(), scores);
+    E().LoadHighScores(File(), back);
+    EXPECT_EQ(back, scores);
+}
+
 TEST_F(GameHighScoresTest, InsertGoesAfterEqualAndHigherScores)
 {
     THighScores scores = {{"a", 50}, {"b", 30}, {"c", 30}, {"d", 10}};

@@ -73,10 +73,12 @@ TEST_F(GameOptionsTest, BadValuesGiveDefaultsAndVolumesStayInRange)
         std::string file;
         int32_t sound, music, bits;
     };
+    // Binary bytes, NULs among them, around a broken section header.
+    static const char garbled[] = "\x00\xff\x13[Options\x00SoundVolume=1";
     const Case cases[] = {
         {"[Options]\r\nSoundVolume=loud\r\nMusicVolume=\r\nBitsPerPixel=99999999999\r\n", 100, 100, 32},
         {"[Options]\r\nSoundVolume=250\r\nMusicVolume=-3\r\nBitsPerPixel=16\r\n", 100, 0, 16},
-        {std::string("\x00\xff\x13[Options\x00SoundVolume=1", 28), 100, 100, 32},
+        {std::string(garbled, sizeof garbled - 1), 100, 100, 32},
     };
     for (const Case& c : cases) {
         WriteFile("options.cfg", c.file);

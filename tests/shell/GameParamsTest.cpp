@@ -3,6 +3,8 @@
 
 #include "foundation/CUnit.h"
 
+#include <algorithm>
+
 namespace {
 
 using GameParamsTest = ShellFixture;
@@ -71,6 +73,17 @@ TEST_F(GameParamsTest, AbsentChildrenAndOtherRootsLeaveValuesAlone)
 
     E().LoadGamePlayParams(Path("Missing.xml"));
     EXPECT_EQ(E().GamePlayParams, expected);
+}
+
+TEST_F(GameParamsTest, AFileWithBareLineFeedsIsRefusedAndTheLogSaysWhy)
+{
+    E().GamePlayParams = Expected();
+    WriteFile("GameParams.xml", "<GamePlayParams>\n<BornPeriod>20</BornPeriod>\n</GamePlayParams>\n");
+    EXPECT_THROW(E().LoadGamePlayParams(Path("GameParams.xml")), QorException);
+    EXPECT_EQ(E().GamePlayParams, Expected());
+    const std::vector<std::string> log = LogTexts();
+    const std::string note = "The file \"" + Path("GameParams.xml") + "\" ends its lines with LF alone; a plain file must end them with CR LF";
+    EXPECT_NE(std::find(log.begin(), log.end(), note), log.end()) << (log.empty() ? "" : log.front());
 }
 
 TEST_F(GameParamsTest, BrokenFilesRaiseAndChangeNothing)

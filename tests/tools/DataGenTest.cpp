@@ -1,5 +1,8 @@
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
+#include "tools/LevelData.h"
+
+#include "foundation/CUnit.h"
 
 #include "foundation/Files.h"
 
@@ -78,4 +81,31 @@ TEST_F(TDataGenTest, SampleBoardSizes)
     EXPECT_EQ(Read("Squares_FishkasTypes.dat").size(), 16u * 126);
     EXPECT_EQ(SampleFishkaTypeNames().size(), SampleFishkaTypeImages().size());
     EXPECT_THROW(GenerateBoardData(TDataOutput(folder), 0), std::invalid_argument);
+}
+
+TEST(LevelFileBytesTest, OnlyCrLfLevelsArePackedAndABareLfIsNamedAsTheGameLogsIt)
+{
+    const std::string text = "<VellomirII_Level>\r\n</VellomirII_Level>\r\n";
+    EXPECT_EQ(LevelFileBytes("Level0.xml", text, false), std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<uint8_t> secret = LevelFileBytes("Level0.xml", text, true);
+    CryptBytes(secret.data(), secret.size(), LevelKey);
+    EXPECT_EQ(secret, std::vector<uint8_t>(text.begin(), text.end()));
+
+    const struct {
+        std::string Text, Error;
+    } refused[] = {
+        {"<VellomirII_Level>\n</VellomirII_Level>\n",
+         "The file \"Level0.xml\" ends its lines with LF alone; a plain file must end them with CR LF"},
+        {"<VellomirII_Level>\r\n</VellomirII_Level>\n",
+         "The file \"Level0.xml\" ends its lines with LF alone; a plain file must end them with CR LF"},
+        {"<VellomirII_Level>\r</VellomirII_Level>\r", "The level \"Level0.xml\" does not end its lines with CR LF"},
+    };
+    for (const auto& r : refused) {
+        try {
+            LevelFileBytes("Level0.xml", r.Text, false);
+            ADD_FAILURE() << "packed: " << r.Text;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), r.Error);
+        }
+    }
 }
