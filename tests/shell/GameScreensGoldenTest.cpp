@@ -171,7 +171,10 @@ TEST_F(GameScreensGolden, SaveWindowWithATypedName)
     Click("WBetweenLevel_BSaveGame");
     Frames(3);
     Click("WSaveGame_ESaveFile");
-    Type("Morning");
+    // The box offers the listed save's name; a new name replaces it.
+    for (int i = 0; i < 7; ++i)
+        platform.PushEvent({.Kind = TEventKind::KeyDown, .Key = VK_BACK});
+    Type("Evening");
     ExpectScreen("save_typed");
 }
 
