@@ -20,25 +20,10 @@
 #include <exception>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size)
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 // Rewrites the checksum of every whole chunk after the PNG signature.
 void FixPngChecksums(std::vector<uint8_t>& png)
@@ -52,7 +37,7 @@ void FixPngChecksums(std::vector<uint8_t>& png)
                                 png[at + 3];
         if (length > png.size() - at - 12)
             return;
-        const uint32_t crc = Crc32(png.data() + at + 4, size_t(length) + 4);
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + at + 4, static_cast<uInt>(length) + 4));
         uint8_t* out = png.data() + at + 8 + length;
         out[0] = uint8_t(crc >> 24);
         out[1] = uint8_t(crc >> 16);
