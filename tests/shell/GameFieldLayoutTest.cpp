@@ -149,3 +149,28 @@ TEST_F(GameFieldLayout, DroppedPieceLaneLeavesTheWeaponsAndTheirCountersClear)
         }
     }
 }
+
+// The lost level's window says the belt jammed; the belt under it must still
+// show the pieces that jammed it, as the last frame of play showed them.
+TEST_F(GameFieldLayout, LostLevelWindowShowsTheJammedBeltUnderIt)
+{
+    PlayUntilTheBeltJams();
+    TPngImage last;
+    for (int i = 0; i < 2000 && E().Game().ScreenState == ssPlaying; ++i) {
+        last = Screen();
+        Frames(1);
+    }
+    ASSERT_EQ(UI().GetTopForm()->GetName(), "WGameOver");
+    Frames(5);
+    const TPngImage lost = Screen();
+    SaveScreen(lost, "lost");
+    // The belt strip left of the gauge, where no window lies.
+    double difference = 0;
+    int count = 0;
+    for (int y = 545; y <= 585; ++y)
+        for (int x = 5; x < 780; ++x, ++count) {
+            const TRgb a = At(last, x, y), b = At(lost, x, y);
+            difference += std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B);
+        }
+    EXPECT_LT(difference / count, 6) << "the belt under the window is not the belt that jammed";
+}
