@@ -288,6 +288,9 @@ public:
     // Shows the game window with level n: its file, the view, and for levels
     // 1 to 4 the introduction window.
     void StartLevel(int n);
+    // The game window's caption over the score: "Tutorial" for level 0, else
+    // "Level" with its number; the other one hidden.
+    void ShowLevelCaptions(int n);
     // The file level n is read from: "Level" + n + ".xml", or in debug mode
     // the level file named on the command line.
     std::string LevelFileName(int n);

@@ -25,13 +25,18 @@ std::string TQorGameRules::LevelFileName(int n)
     return argument.empty() ? "Level" + std::to_string(n) + ".xml" : argument;
 }
 
-void TQorGameRules::StartLevel(int n)
+void TQorGameRules::ShowLevelCaptions(int n)
 {
-    HideGameHints();
     const std::string levelShown = n != 0 ? "true" : "false";
     m_host.SetWidgetProperty("WGame_LLevel", "Visible", levelShown);
     m_host.SetWidgetProperty("WGame_LLevelCount", "Visible", levelShown);
     m_host.SetWidgetProperty("WGame_LTutorial", "Visible", n != 0 ? "false" : "true");
+}
+
+void TQorGameRules::StartLevel(int n)
+{
+    HideGameHints();
+    ShowLevelCaptions(n);
 
     m_host.HideAllWindows();
     m_host.ShowModalWindow("WGame");

@@ -253,10 +253,10 @@ void TQorGameEngine::DrawFieldLayers(bool playing)
         }
     }
     rules.DrawFishkas(dest);
-    if (playing) {
-        rules.DrawSteck(dest);
-        rules.DrawFishkaInOtboynic(dest);
-    }
+    // Under a window (the lost level's among them) the belt and the drop section
+    // keep the pieces they hold, standing still.
+    rules.DrawSteck(dest);
+    rules.DrawFishkaInOtboynic(dest);
     rules.DrawGhostFishkas(dest);
     rules.DrawOpenEnds(dest);
     rules.DrawWeaponIcons(dest);

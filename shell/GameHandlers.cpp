@@ -432,6 +432,8 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
         ChangeMusic(BetweenLevelMusic, 1000, 1000, 0, 0);
     } else {
         game.ScreenState = ssPlaying;
+        // The captions are those of the level loaded, not of whatever was played before.
+        rules->ShowLevelCaptions(game.CurLevel);
         InterfaceEngine->HideModalList();
         InterfaceEngine->ShowModal("WGame");
         rules->Level.BoardAlpha = 255;
