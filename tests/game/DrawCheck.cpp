@@ -18,8 +18,10 @@ namespace {
 
 // Colours may differ by this much per channel (rounding of the blends).
 constexpr int Tolerance = 2;
-// A text pixel differs from what lies under it by more than this.
-constexpr int TextContrast = 24;
+// A text pixel differs from what lies under it by more than this: a person
+// still reads the grey captions of disabled buttons (about 17 levels from
+// their button), not text a few levels off its background.
+constexpr int TextContrast = 12;
 // The belt's pieces are cut at this column.
 constexpr int32_t BeltLastColumn = 794;
 // Tints: pieces off the main link go toward black, a hovered piece toward
@@ -101,6 +103,54 @@ std::vector<TRect> TextAreas(const TQorInterfaceObject& widget, TRect* caret)
         }
     }
     return areas;
+}
+
+// Where a line of text puts ink: the drawn pixels of its glyphs, as the font
+// draws them from its picture (every pixel of a glyph when the picture has no
+// alpha or is not loaded).
+void AddInk(const TSurfEngine& pictures, const TQorFont& font, int32_t x, int32_t y, std::u16string_view text,
+            std::vector<TPoint>& ink)
+{
+    const TSurface* picture = pictures.Find(font.Picture);
+    if (picture && !picture->IsLive())
+        picture = nullptr;
+    int32_t pen = x;
+    for (const char16_t c : text) {
+        const TCharDesc* d = font.CharDesc(c);
+        if (!d)
+            return;
+        pen += d->Before;
+        if (c > u' ')
+            for (int32_t py = 0; py < font.Height; ++py)
+                for (int32_t px = 0; px < d->Width; ++px) {
+                    const int32_t gx = d->X + px, gy = d->Y + py;
+                    if (picture && (gx < 0 || gy < 0 || gx >= picture->Width || gy >= picture->Height ||
+                                    !Touched(*picture, gx, gy)))
+                        continue;
+                    ink.push_back({pen + px, y + py});
+                }
+        pen += d->Width + d->After;
+    }
+}
+
+// The ink of a widget's text; empty for a widget without text.
+std::vector<TPoint> TextInk(const TSurfEngine& pictures, const TQorInterfaceObject& widget)
+{
+    std::vector<TPoint> ink;
+    if (const auto* label = dynamic_cast<const TQorLabel*>(&widget)) {
+        if (label->Font)
+            for (const TTextBlock& line : label->Lines)
+                if (!Blank(line.Text)) {
+                    const bool down = label->MouseIn && label->Pressed;
+                    AddInk(pictures, *label->Font, widget.AbsLeft + line.X + (down ? label->TextDownShiftLeft : 0),
+                           widget.AbsTop + line.Y + (down ? label->TextDownShiftTop : 0), line.Text, ink);
+                }
+    } else if (const auto* edit = dynamic_cast<const TQorEdit*>(&widget)) {
+        if (edit->Font && !Blank(edit->Caption))
+            AddInk(pictures, *edit->Font, edit->AbsLeft + edit->TextShiftLeft, edit->AbsTop + edit->TextShiftTop,
+                   edit->Caption, ink);
+    }
+    return ink;
 }
 
 class TDrawCheck {
@@ -506,22 +556,24 @@ private:
             const TSurface* background = field ? E.SurfEngine.Find("Background") : nullptr;
             if (field && (!background || !background->IsLive()))
                 continue;
+            // Only where the glyphs put ink: a small glyph ("_") fills
+            // little of its box, and the box's other pixels say nothing.
             int64_t all = 0, known = 0, text = 0;
-            for (const TRect& area : areas)
-                for (int32_t y = std::max(area.Top, 0); y < std::min(area.Bottom, H); ++y)
-                    for (int32_t x = std::max(area.Left, 0); x < std::min(area.Right, W); ++x) {
-                        if (x >= caret.Left && x < caret.Right && y >= caret.Top && y < caret.Bottom)
-                            continue;
-                        ++all;
-                        if (Covered(x, y))
-                            continue;
-                        const uint8_t* under = Under(layers, background, x, y);
-                        if (!under)
-                            continue;
-                        ++known;
-                        if (!Near(Screen(x, y), under, TextContrast))
-                            ++text;
-                    }
+            for (const TPoint& p : TextInk(E.SurfEngine, *child)) {
+                const int32_t x = p.X, y = p.Y;
+                if (x < 0 || y < 0 || x >= W || y >= H ||
+                    (x >= caret.Left && x < caret.Right && y >= caret.Top && y < caret.Bottom))
+                    continue;
+                ++all;
+                if (Covered(x, y))
+                    continue;
+                const uint8_t* under = Under(layers, background, x, y);
+                if (!under)
+                    continue;
+                ++known;
+                if (!Near(Screen(x, y), under, TextContrast))
+                    ++text;
+            }
             // Text mostly under something drawn later is not judged.
             if (known * 2 >= all && known > 0 && text == 0)
                 return "widget " + child->GetName() + " with the caption \"" + WideToUtf8(*caption) +

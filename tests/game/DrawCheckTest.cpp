@@ -66,6 +66,32 @@ protected:
     TScriptedPlayer Player{H};
 };
 
+// Shows the widget's own picture over its text's lines, as if the text were
+// not drawn (or drawn in its button's colour).
+void HideText(TPlayHarness& h, const std::string& name)
+{
+    auto* label = dynamic_cast<TQorLabel*>(h.E().InterfaceEngine->FindObject(name));
+    ASSERT_TRUE(label && label->Visible && label->Font && !label->Lines.empty()) << name;
+    const TSurface* picture = h.E().SurfEngine.Find(label->Picture);
+    ASSERT_TRUE(picture && picture->IsLive()) << label->Picture;
+    PPlatformSurface screen = h.Platform().Screen();
+    const int32_t x0 = label->AbsLeft + label->PictureLeft, y0 = label->AbsTop + label->PictureTop;
+    for (const TTextBlock& line : label->Lines) {
+        const int32_t left = label->AbsLeft + line.X - 1, top = label->AbsTop + line.Y - 1;
+        for (int32_t y = top; y < top + label->Font->Height + 3; ++y)
+            for (int32_t x = left; x < left + label->Font->TextWidth(line.Text) + 3; ++x)
+                if (x >= x0 && y >= y0 && x - x0 < picture->Width && y - y0 < picture->Height)
+                    std::memcpy(screen->Bits() + static_cast<size_t>(y) * screen->Pitch() + x * 4,
+                                picture->Bits + static_cast<size_t>(y - y0) * picture->Pitch + (x - x0) * 4, 4);
+    }
+}
+
+std::string CheckShown(TPlayHarness& h)
+{
+    PPlatformSurface screen = h.Platform().Screen();
+    return CheckDrawing(h.E(), TScreenView{screen->Bits(), screen->Pitch(), screen->Width(), screen->Height()});
+}
+
 } // namespace
 
 // Each case spoils the presented screen as a fault of the drawing would, on
@@ -110,6 +136,21 @@ TEST_F(DrawCheck, FindsWhatIsMissingFromTheScreen)
         EXPECT_NE(found.find(c.Found), std::string::npos) << c.What << ": " << found;
     }
     std::copy(shown.begin(), shown.end(), screen->Bits());
+
+    // The size button's caption "_" puts its ink on one row at the bottom of
+    // its box; with the pointer's tip over that row (as a player left it)
+    // nothing of the text is left to judge. Away from the pointer, the same
+    // caption not drawn is found.
+    H.MoveMouse(629, 256);
+    H.Frame();
+    EXPECT_FALSE(H.Failed()) << H.Failure();
+    EXPECT_EQ(Check(), "") << "the pointer over the size button's caption";
+    H.MoveMouse(300, 300);
+    H.Frame();
+    ASSERT_EQ(Check(), "");
+    HideText(H, "WGame_BMize");
+    EXPECT_NE(Check().find("widget WGame_BMize"), std::string::npos) << Check();
+    H.Frame();
 
     // A window's panel: its top strip, above its widgets, shows the field.
     H.Press("WGame_BMenu");
@@ -182,6 +223,46 @@ TEST_F(DrawCheck, TheInvariantsFindSpoiltRecords)
             r.Fishkas[i].y = ys[i];
         ASSERT_EQ(CheckGameInvariants(r), "") << "after " << c.What;
     }
+
+    // A game saved between levels and loaded keeps in the records whatever
+    // board was there before; the between-level screen does not show it. The
+    // same records in play are a level shown complete with open ends.
+    TQorGameRules& r = H.R();
+    const int32_t state = r.Game.ScreenState;
+    r.Level.LevComplete = true;
+    r.Game.ScreenState = ssBetweenLevels;
+    EXPECT_EQ(CheckGameInvariants(r), "") << "a board that is not shown";
+    r.Game.ScreenState = ssPlaying;
+    EXPECT_NE(CheckGameInvariants(r).find("shown complete with"), std::string::npos) << CheckGameInvariants(r);
+    r.Level.LevComplete = false;
+    r.Game.ScreenState = state;
+}
+
+// Between levels the skills at the top show grey captions on grey buttons,
+// faint but read; such a caption not drawn is found.
+TEST(DrawCheckFinding, TheGreyCaptionsOfSkillsAtTheTopShow)
+{
+    if (!TPlayHarness::SampleArchiveBuilt())
+        GTEST_SKIP() << "the sample archive is not built";
+    TPlayHarness h(TestName());
+    TScriptedPlayer player(h);
+    WriteStartSave(h, "Late", 1, 20);
+    h.Start();
+    player.LoadGame("Late");
+    ASSERT_EQ(h.TopWindow(), "WBetweenLevel");
+    ASSERT_EQ(h.R().Game.SkillLevels[skSpeed], 4);
+    ASSERT_EQ(h.E().GetWidgetProperty("WBetweenLevel_LSpeed", "Picture"), "GreyBigButton.png");
+    // The point moved to the other skill that can take it.
+    const int other = h.R().Game.OfferedSkill == skAttack ? skDefence : skAttack;
+    ASSERT_TRUE(h.ClickWidget("WBetweenLevel_L" + TQorGameRules::SkillName(other)));
+    h.Frame();
+    // A click on a skill at the top leaves the point where it is.
+    ASSERT_TRUE(h.ClickWidget("WBetweenLevel_LLuck"));
+    h.Frame();
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(CheckShown(h), "");
+    HideText(h, "WBetweenLevel_LSpeed");
+    EXPECT_NE(CheckShown(h).find("widget WBetweenLevel_LSpeed"), std::string::npos) << CheckShown(h);
 }
 
 // The load window's name box shows the name typed into it (its text was once

@@ -28,9 +28,11 @@ public:
 
     std::string Run()
     {
-        // A completed level's board stays in the records under the windows
-        // that follow it.
-        if (R.Game.ScreenState != ssPlaying && R.Game.ScreenState != ssFrozen && !L.LevComplete)
+        // Only a board that is shown is judged: in play, frozen, and through
+        // the completion sweep and the window after it (all in play). On the
+        // between-level screen no board is shown, and after a game saved
+        // there is loaded the records keep whatever board was there before.
+        if (R.Game.ScreenState != ssPlaying && R.Game.ScreenState != ssFrozen)
             return {};
         const size_t n = L.FragsBusy.size();
         if (L.FishNum.size() != n || L.Links.size() != n || L.FishArrInd.size() != n)

@@ -10,6 +10,7 @@
 //   a busy frag points;
 // - a level shown as complete has no open end, and its pieces (those on
 //   bonus points aside) are joined into one link by facing connectors.
+// Only a shown board (in play or frozen) is judged.
 #include <string>
 
 class TQorGameRules;
