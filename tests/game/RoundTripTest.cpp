@@ -4,6 +4,7 @@
 //
 // The sample "Demo.dat" is recorded by the scripted player in one command:
 //   QOR_RECORD_DEMO=1 build/tests/test_game --gtest_filter=PlaythroughRoundTrip.DemoRecordedInDebugModePlaysBackTheSame
+// (at a person's pace, for ShippedDemoMs of game time),
 // which writes it to data/Demo.dat, and the board, belt and level score the
 // recording ended with to tests/game/SampleDemoEnd.txt; the data build copies
 // the demo into the program folder beside game.zxc.
@@ -49,6 +50,13 @@ struct TSnapshot {
         return text + "\nlevel score " + std::to_string(LevelScore) + "\n";
     }
 };
+
+// The game time the shipped demo plays before the title comes back: long
+// enough for a person who clicked Demo to watch pieces being put.
+constexpr int64_t ShippedDemoMs = 32000;
+constexpr uint32_t ShippedDemoPace = 1500;
+constexpr uint32_t ShippedDemoSeed = 3;
+constexpr int64_t WatchableDemoMs = 20000;
 
 const fs::path SampleDemoEnd = fs::path(QOR_SOURCE_DIR) / "tests" / "game" / "SampleDemoEnd.txt";
 
@@ -104,6 +112,13 @@ TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
     options.DebugMode = true;
     TPlayHarness h(TestName(), options);
     TScriptedPlayer player(h);
+    // The player plays at a person's pace. The shipped demo is a longer part
+    // of the level, for a person to watch; its pace and seed are the ones it
+    // was recorded with.
+    const bool shipped = std::getenv("QOR_RECORD_DEMO") != nullptr;
+    player.PaceMs = TScriptedPlayer::PaceFromEnvironment(shipped ? ShippedDemoPace : 1200);
+    if (shipped)
+        player.Seed = TScriptedPlayer::SeedFromEnvironment(ShippedDemoSeed);
     WriteStartSave(h, "Start", 1, 1, true);
     h.Start();
     player.LoadGame("Start");
@@ -118,8 +133,12 @@ TEST_F(PlaythroughRoundTrip, DemoRecordedInDebugModePlaysBackTheSame)
     h.Key(VK_F1 + 3, ssCtrl);
     ASSERT_TRUE(h.R().DemoRecording);
     ASSERT_EQ(h.TopWindow(), "WGame");
-    ASSERT_TRUE(player.PlayUntil([&] { return player.PiecesPut >= 3 && h.R().FishkaUnderCursor == -1; }))
-        << h.Failure();
+    ASSERT_TRUE(player.PlayUntil([&] {
+        const bool enough = shipped ? h.R().DemoElapsed() >= ShippedDemoMs && player.PiecesPut >= 6
+                                    : player.PiecesPut >= 3;
+        return enough && h.R().FishkaUnderCursor == -1;
+    })) << h.Failure() << " top window " << h.TopWindow() << ", " << player.PiecesPut << " pieces put in "
+        << h.R().DemoElapsed() << " ms" << (player.Lost ? ", lost by " + player.LostBy : std::string());
     const TSnapshot recorded = TSnapshot::Of(h.R());
     const size_t lines = h.R().DemoLines.size();
     h.Key(VK_F1 + 3, ssCtrl);
@@ -169,9 +188,17 @@ TEST_F(PlaythroughRoundTrip, TheSampleDemoPlaysFromTheTitleToWhatWasRecorded)
     EXPECT_EQ(h.TopWindow(), "WGame");
     EXPECT_EQ(h.R().Game.ScreenState, ssPlaying);
     const int level = h.R().Game.CurLevel;
+    // A person who clicked Demo watches the game screen, not the title
+    // coming straight back.
+    const uint32_t started = h.Now();
+    uint32_t watched = 0;
     int frames = 0;
-    for (; frames < 40000 && h.R().DemoPlaying && !h.Failed(); ++frames)
+    for (; frames < 40000 && h.R().DemoPlaying && !h.Failed(); ++frames) {
         h.Frame();
+        if (h.TopWindow() == "WGame" && h.R().Game.ScreenState == ssPlaying)
+            watched = h.Now() - started;
+    }
+    EXPECT_GE(watched, WatchableDemoMs) << "the game screen of the demo shows for " << watched << " ms only";
     // The end of the demo leaves the level as its last line made it.
     const TSnapshot played = TSnapshot::Of(h.R());
     ASSERT_FALSE(h.Failed()) << h.Failure();
@@ -179,6 +206,6 @@ TEST_F(PlaythroughRoundTrip, TheSampleDemoPlaysFromTheTitleToWhatWasRecorded)
     EXPECT_EQ(h.TopWindow(), "WTitle");
     EXPECT_EQ(h.R().Game.ScreenState, ssTitle);
     EXPECT_EQ(played.DemoEnd(), recorded);
-    std::printf("[playthrough] sample demo of level %d: %d frames, %zu pieces on the board\n", level, frames,
-                played.Board.size());
+    std::printf("[playthrough] sample demo of level %d: %d frames, %u ms of game screen, %zu pieces on the board\n",
+                level, frames, watched, played.Board.size());
 }

@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,8 +28,6 @@ namespace {
 struct TPoint2 {
     int X, Y;
 };
-constexpr TPoint2 TitleNewGame{400, 220};
-constexpr TPoint2 TitleDemo{400, 460};
 constexpr TPoint2 StartGamePlay{290, 440};
 constexpr TPoint2 BetweenLevelSaveGame{695, 464};
 constexpr TPoint2 SaveNameBox{280, 429};
@@ -40,6 +40,25 @@ constexpr TBox Board{5, 5, 605, 490};
 // The belt moves only as the demo moves it; the board also scrolls by itself.
 constexpr TBox Belt{5, 500, 795, 595};
 constexpr TBox DemoBubble{30, 30, 70, 60};
+
+// The middle of a title button (the 160 x 40 "BigButton" picture), at the
+// place the sample interface file gives it: the buttons move as the title
+// gains or loses one, and a click at a stale place presses its neighbour.
+TPoint2 TitleButton(const std::string& name)
+{
+    std::ifstream in(fs::path(QOR_TEST_DATA) / ".." / "data" / "Vellomir2.li", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("<p n=\"Name\">" + name + "</p>") == std::string::npos)
+            continue;
+        std::smatch left, top;
+        if (std::regex_search(line, left, std::regex("<p n=\"Left\">(-?\\d+)</p>")) &&
+            std::regex_search(line, top, std::regex("<p n=\"Top\">(-?\\d+)</p>")))
+            return {std::stoi(left[1]) + 80, std::stoi(top[1]) + 20};
+    }
+    ADD_FAILURE() << "no place for " << name << " in the sample interface file";
+    return {0, 0};
+}
 
 int Luma(uint32_t rgb)
 {
@@ -153,6 +172,16 @@ protected:
             fs::remove_all(folder);
     }
 
+    // Whether the program is still running.
+    bool Running()
+    {
+        int status = 0;
+        if (game <= 0 || waitpid(game, &status, WNOHANG) == 0)
+            return game > 0;
+        game = -1;
+        return false;
+    }
+
     bool Input(const std::string& args)
     {
         std::string display = server ? server->Display() : std::string();
@@ -213,7 +242,7 @@ TEST_F(RealWindowTest, DemoShowsTheBoardAndPlays)
     if (IsSkipped() || HasFatalFailure())
         return;
     const xvfb::TShot title = Shot();
-    Click(TitleDemo);
+    Click(TitleButton("WTitle_BDemo"));
     const auto clicked = Clock::now();
 
     xvfb::TShot first;
@@ -233,8 +262,13 @@ TEST_F(RealWindowTest, DemoShowsTheBoardAndPlays)
         }
         return false;
     });
+    ASSERT_TRUE(Running()) << "the program ended after the click on Demo";
     ASSERT_GE(shownAfter, 0) << "the Demo button showed no game window";
+    // Start() returned once the title was drawn and held still, so the time
+    // counts from a click on a title the program had shown, also on a busy
+    // machine.
     EXPECT_LE(shownAfter, 2000) << "the game window came " << shownAfter << " ms after the click";
+    std::printf("[realwindow] the demo's game window came %d ms after the click\n", shownAfter);
     EXPECT_GT(changed, Area(Belt) / 50) << "the demo's belt stood still";
 }
 
@@ -245,7 +279,7 @@ TEST_F(RealWindowTest, TypedSaveNameShowsInTheBoxAndNamesTheSave)
     Start(true);
     if (IsSkipped() || HasFatalFailure())
         return;
-    Click(TitleNewGame);
+    Click(TitleButton("WTitle_BNewGame"));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Click(StartGamePlay);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
