@@ -123,6 +123,24 @@ int32_t TQorFont::TextWidth(std::u16string_view text) const
     return ClampToInt32(width);
 }
 
+std::pair<int64_t, int64_t> TQorFont::InkSpan(std::u16string_view text) const
+{
+    if (Descs.empty() || std::none_of(text.begin(), text.end(), [](char16_t c) { return c > 32; }))
+        return {0, 0};
+    int64_t left = std::numeric_limits<int64_t>::max(), right = std::numeric_limits<int64_t>::min();
+    int64_t pen = 0;
+    for (char16_t c : text) {
+        const TCharDesc& d = *CharDesc(c);
+        pen += d.Before;
+        if (d.Width > 0) {
+            left = std::min(left, pen);
+            right = std::max(right, pen + d.Width);
+        }
+        pen += int64_t(d.Width) + d.After;
+    }
+    return left <= right ? std::pair{left, right} : std::pair<int64_t, int64_t>{0, 0};
+}
+
 int TQorFont::CountChar(std::string_view s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
 
 TQorFontEngine* TQorFont::GetEngine() const { return dynamic_cast<TQorFontEngine*>(Engine); }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     // The advance of the whole text, blanks included; 0 for an empty text and
     // for a font without glyphs.
     int32_t TextWidth(std::u16string_view text) const;
+    // The columns TextOut at x 0 paints, [Left, Right): glyphs may reach
+    // before the pen start and past the advance. Empty (0, 0) for a text
+    // that draws nothing.
+    std::pair<int64_t, int64_t> InkSpan(std::u16string_view text) const;
 
     // How many times c occurs in s.
     static int CountChar(std::string_view s, char c);

@@ -384,7 +384,7 @@ void TQorInterfaceEngine::ProcessScripts()
 void TQorInterfaceEngine::GetChangedRects(TRects& rects) const
 {
     auto addChild = [&rects](const TQorInterfaceObject* child) {
-        TRect current = child->BoundsRect();
+        TRect current = child->DrawnRect();
         rects.push_back(current);
         if (!(child->OldRect == current))
             rects.push_back(child->OldRect);

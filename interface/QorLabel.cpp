@@ -91,11 +91,13 @@ void TQorLabel::LayOutWhenSized()
 
 void TQorLabel::SetCaption(const std::u16string& value)
 {
+    // The old text's area is recorded before the lines change.
+    if (Width > 0 && Height > 0)
+        Invalidate();
     Caption = value;
     if (Width > 0 && Height > 0) {
         BreakText();
         PlaceLines();
-        Invalidate();
     }
 }
 
@@ -419,6 +421,37 @@ void TQorLabel::Draw()
         else
             DrawSlantedLine(line, shiftX, shiftY, color);
     }
+}
+
+TRect TQorLabel::DrawnRect() const
+{
+    const TRect bounds = BoundsRect();
+    if (!Font || Lines.empty())
+        return bounds;
+    int64_t left = bounds.Left, top = bounds.Top, right = bounds.Right, bottom = bounds.Bottom;
+    // Pressed text moves by the down shift.
+    const int64_t shiftLeft = std::min<int64_t>(0, TextDownShiftLeft), shiftRight = std::max<int64_t>(0, TextDownShiftLeft);
+    const int64_t shiftUp = std::min<int64_t>(0, TextDownShiftTop), shiftDown = std::max<int64_t>(0, TextDownShiftTop);
+    const double slant = std::fabs(std::tan(CharShiftAngle * 3.14159265358979323846 / 180.0));
+    const int64_t area = GetTextAreaWidth();
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const TTextBlock& line = Lines[i];
+        auto [inkLeft, inkRight] = Font->InkSpan(line.Text);
+        if (inkLeft == inkRight)
+            continue;
+        // A justified line spreads over the whole area.
+        if (Alignment == taJustify)
+            inkRight = std::max<int64_t>(inkRight, area);
+        const int64_t x = int64_t(AbsLeft) + line.X, y = int64_t(AbsTop) + line.Y;
+        // A slanted line climbs or falls along its width from its place.
+        const int64_t climb =
+            CharShiftAngle == 0 ? 0 : static_cast<int64_t>(std::ceil(slant * double(std::llabs(line.X) + inkRight))) + 1;
+        left = std::min(left, x + inkLeft + shiftLeft);
+        right = std::max(right, x + inkRight + shiftRight);
+        top = std::min(top, y + shiftUp - climb);
+        bottom = std::max(bottom, y + Font->Height + shiftDown + climb);
+    }
+    return {Wrap(left), Wrap(top), Wrap(right), Wrap(bottom)};
 }
 
 void TQorLabel::MouseDown(TMouseButton button, TShiftState, int32_t x, int32_t y)

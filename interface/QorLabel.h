@@ -121,6 +121,9 @@ public:
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void Draw() override;
+    // The bounds and the text, which may run past them: a wrapped line may
+    // hold one character more than the width, glyphs may overhang.
+    TRect DrawnRect() const override;
 
 protected:
     // Font, looked up by FontName when not known yet; false without one.

@@ -409,6 +409,8 @@ TRect TQorInterfaceObject::BoundsRect() const
     return {AbsLeft, AbsTop, Wrap(int64_t(AbsLeft) + Width), Wrap(int64_t(AbsTop) + Height)};
 }
 
+TRect TQorInterfaceObject::DrawnRect() const { return BoundsRect(); }
+
 bool TQorInterfaceObject::PointInside(int32_t x, int32_t y) const
 {
     return x >= AbsLeft && int64_t(x) < int64_t(AbsLeft) + Width && y >= AbsTop &&
@@ -419,7 +421,7 @@ void TQorInterfaceObject::Invalidate()
 {
     if (Changed)
         return;
-    OldRect = BoundsRect();
+    OldRect = DrawnRect();
     Changed = true;
 }
 

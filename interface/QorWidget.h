@@ -144,11 +144,14 @@ public:
     TPoint GetAbsolutePosition() const { return {AbsLeft, AbsTop}; }
     // The screen rectangle (AbsLeft, AbsTop, AbsLeft + Width, AbsTop + Height).
     TRect BoundsRect() const;
+    // The screen area Draw may paint: the bounds, or more for a widget whose
+    // drawing runs past them. A change queues this area, old and new.
+    virtual TRect DrawnRect() const;
     // AbsLeft <= x < AbsLeft + Width and AbsTop <= y < AbsTop + Height.
     bool PointInside(int32_t x, int32_t y) const;
 
     // ---- Change tracking
-    // Records the rectangle before the first change since the last frame.
+    // Records the drawn area before the first change since the last frame.
     void Invalidate();
     void SetChanged(bool value) { Changed = value; }
     void ClearOldRect() { OldRect = {}; }

@@ -356,6 +356,48 @@ TEST_F(QorLabelClicks, HoverRunsTheMoveScriptOnEveryMoveInside)
     EXPECT_TRUE(L().Changed);
 }
 
+TEST_F(QorLabel, AChangeQueuesTheTextThatRunsPastTheBounds)
+{
+    // "Abcdefgh" at width 35 wraps to "Abc", "defg", "h": the second line,
+    // 40 pixels, runs past the label. The label's screen place is (15, 26).
+    struct Case {
+        const char* alignment;
+        TRect drawn;
+    } cases[] = {
+        {"taLeft", Rect(15, 26, 55, 126)},
+        {"taCenter", Rect(13, 26, 53, 126)},  // the wide line starts 2 pixels left
+        {"taRight", Rect(10, 26, 50, 126)},
+        {"taJustify", Rect(15, 26, 55, 126)}, // every line fills the area or more
+    };
+    for (const Case& c : cases) {
+        Engine.Clear();
+        LoadLabel({{"Width", "35"}, {"Height", "100"}, {"Caption", "Abcdefgh"}, {"Alignment", c.alignment}});
+        Engine.ShowModal("W");
+        ASSERT_EQ(LineTexts(), (Strings{"Abc", "defg", "h"}));
+        EXPECT_EQ(L().DrawnRect(), c.drawn) << c.alignment;
+
+        // The pointer coming over it changes the colour: the whole text is queued.
+        Engine.ClearChanges();
+        Engine.MouseMove(0, 20, 30);
+        ASSERT_TRUE(L().MouseIn);
+        TRects rects;
+        Engine.GetChangedRects(rects);
+        EXPECT_EQ(rects, TRects{c.drawn}) << c.alignment;
+    }
+
+    // A new caption queues where the old text was, and where the new one is.
+    Engine.ClearChanges();
+    L().SetCaption(u"ab");
+    TRects rects;
+    Engine.GetChangedRects(rects);
+    EXPECT_EQ(rects, (TRects{Rect(15, 26, 50, 126), Rect(15, 26, 55, 126)}));
+
+    // Text within the bounds, or none, queues the bounds only.
+    EXPECT_EQ(L().DrawnRect(), Rect(15, 26, 50, 126));
+    L().SetCaption(u"");
+    EXPECT_EQ(L().DrawnRect(), Rect(15, 26, 50, 126));
+}
+
 TEST_F(QorLabel, CheckBoxTogglesOnAClickInside)
 {
     Graphic.PictureSizes["Off.png"] = {12, 12};

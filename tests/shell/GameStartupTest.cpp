@@ -120,7 +120,7 @@ TEST_F(GameStartup, PictureListLoadsEachPictureOnceAndLoosePicturesComeFirst)
     EXPECT_EQ(named, 1);
 }
 
-TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
+TEST_F(GameStartup, PictureListsReportProgressAfterTheFirstItemAndThenEveryTwentiethOfTheList)
 {
     UseInstalledCopy();
     AddToArchive({{"surfaces.dat", "a.png\r\nb.png\r\nc.png\r\nd.png\r\n"},
@@ -143,13 +143,16 @@ TEST_F(GameStartup, ShortPictureListsReportProgressAfterEveryItemPastTheFirst)
     std::vector<int32_t> reports;
     E().SurfEngine.OnProgress = [&reports](int32_t percent) { reports.push_back(percent); };
     E().LoadSurfaces("surfaces.dat");
-    // Four list names, then the pictures of the interface: a report after
-    // every item but the first of each list.
+    // Each pass reports after its second item and then every count div 20
+    // items, so that a long list reports about twenty times: the four list
+    // names (a short list) after every item past the first, then the pictures
+    // of the interface.
     std::vector<int32_t> expected = {25, 50, 75};
     const size_t count = interfacePictures.size();
-    for (size_t i = 1; i < count; ++i)
+    const size_t step = std::max<size_t>(count / 20, 1);
+    for (size_t i = 1; i < count; i += step)
         expected.push_back(static_cast<int32_t>(std::nearbyint(i * 100.0 / count)));
-    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(reports, expected) << count << " interface pictures";
     for (const std::string& name : names)
         EXPECT_GE(E().SurfEngine.IndexOf(name), 0) << name;
 }
