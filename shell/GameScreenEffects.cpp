@@ -243,12 +243,15 @@ void TQorGameEngine::ChangeCursorType(uint8_t tool)
     case ctHammer:
         ChangeCursorEffect("efHp_" + helper + "_attack" + std::to_string(game.SkillLevels[skAttack]) + ".xml");
         CursorOffset = Rules->AttackHotSpot;
-        game.FullRedrawTime = now;
+        // The icon leaves its place in this very frame, whether the click
+        // came before the frame's tick (the player's mouse) or after it (a
+        // demo's line).
+        RedrawRects = {WholeScreen};
         break;
     case ctMagicWand: {
         ChangeCursorEffect("efMagicArrow.xml");
         CursorOffset = TPoint{15, 21};
-        game.FullRedrawTime = now;
+        RedrawRects = {WholeScreen};
         // The wand's icon fades while the wand is in the hand.
         CreateQorEffect("MagicAlpha", FindEffectPrototype("efAlphaNul"), game.MagicIconRect.Left,
                         game.MagicIconRect.Top, -1, magicPicture, false, nullptr, false, true, 0);

@@ -398,3 +398,57 @@ TEST_F(PlaythroughFault, TheJamGaugeClearsWhenTheJamEnds)
     EXPECT_TRUE(ended) << "the jam did not end";
     EXPECT_FALSE(h.Failed()) << h.Failure();
 }
+
+// A demo that picks up the wand and the hammer and puts each back on its icon:
+// the icon leaves the side panel and comes back on the screen in the frames
+// the clicks play in. A demo's clicks play after the frame's timers have run,
+// where the player's own clicks come before them.
+TEST_F(PlaythroughFault, ADemosToolClicksReachTheScreen) {
+  TPlayHarness h(TestName());
+  h.Start();
+  const TGame &game = h.R().Game;
+  const std::string start = "1\r\n<LevelState combinations=\"0,2,1\" "
+                            "current=\"0\" attack=\"10\" magic=\"10\"/>\r\n";
+  // A demo of a moment lays the game screen out; the title comes back.
+  std::ofstream(h.Folder() / "Demo.dat", std::ios::binary)
+      << start << "<MouseMove x=\"300\" y=\"250\" time=\"100\" />\r\n";
+  h.Press("WTitle_BDemo");
+  Frames(h, 30);
+  ASSERT_EQ(h.TopWindow(), "WTitle") << h.Failure();
+  const TRect wand = game.MagicIconRect;
+  const TRect hammer = game.AttackIconRect;
+  ASSERT_LT(wand.Left, wand.Right) << "no wand icon laid out";
+  ASSERT_LT(hammer.Left, hammer.Right) << "no hammer icon laid out";
+  std::string demo = start;
+  int32_t time = 500;
+  auto line = [&](const std::string &tag, int32_t x, int32_t y) {
+    demo += "<" + tag + " x=\"" + std::to_string(x) + "\" y=\"" +
+            std::to_string(y) + "\" time=\"" + std::to_string(time) +
+            "\" />\r\n";
+    time += 170;
+  };
+  for (const TRect &icon : {wand, hammer}) {
+    const int32_t x = (icon.Left + icon.Right) / 2;
+    const int32_t y = (icon.Top + icon.Bottom) / 2;
+    for (int put = 0; put < 2; ++put) {
+      line("MouseMove", 300, 250);
+      line("MouseMove", x, y);
+      line("MouseLDown", x, y);
+      line("MouseLUp", x, y);
+    }
+  }
+  line("MouseMove", 300, 250);
+  std::ofstream(h.Folder() / "Demo.dat", std::ios::binary) << demo;
+  h.Press("WTitle_BDemo");
+  ASSERT_TRUE(h.R().DemoPlaying) << "top window " << h.TopWindow();
+  std::vector<uint8_t> tools;
+  for (int frame = 0; frame < 2000 && h.R().DemoPlaying && !h.Failed();
+       ++frame) {
+    h.Frame();
+    if (tools.empty() || tools.back() != game.CursorTool)
+      tools.push_back(game.CursorTool);
+  }
+  EXPECT_FALSE(h.Failed()) << h.Failure();
+  EXPECT_EQ(tools, (std::vector<uint8_t>{ctNormal, ctMagicWand, ctNormal,
+                                         ctHammer, ctNormal}));
+}

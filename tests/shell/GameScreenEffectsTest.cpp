@@ -238,7 +238,8 @@ TEST_F(GameCursorTest, HammerFliesBackToItsIconOnce)
     E().ChangeCursorType(ctNormal);
     E().ChangeCursorType(ctHammer);
     EXPECT_EQ(E().CursorOffset, (TPoint{3, 4}));
-    EXPECT_EQ(E().Game().FullRedrawTime, 1000);
+    // The icon's place is presented in the frame the hammer is taken in.
+    EXPECT_EQ(E().RedrawRects, TRects{WholeScreen});
     EXPECT_EQ(E().PrevCursorTool, ctNormal);
     EXPECT_TRUE(E().PartEffects.empty());
 
