@@ -318,7 +318,7 @@ void TPlayHarness::CheckFrame(bool presented)
     if (m_options.CheckInvariants && !Failed() && m_engine->Rules)
         if (const std::string fault = CheckGameInvariants(R()); !fault.empty())
             Fail(fault);
-    if (m_options.CheckDrawing && presented && !Failed())
+    if (m_options.CheckDrawing && presented && !Failed() && m_frame % std::max(m_options.DrawCheckEvery, 1) == 0)
         CheckDrawn();
 }
 

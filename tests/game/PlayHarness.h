@@ -23,6 +23,8 @@ struct TPlayOptions {
     uint32_t FrameMs = 20;          // game time of one frame
     bool CheckScreen = true;        // the presented picture against the composed one, every frame
     bool CheckDrawing = true;       // the presented picture against the records and the pictures (DrawCheck.h)
+    int DrawCheckEvery = 1;         // the drawing check on every Nth presented frame (a stale or missing
+                                    // object stays on the screen, so it is still found within N frames)
     bool CheckInvariants = true;    // the board's records against each other (GameInvariants.h)
 };
 

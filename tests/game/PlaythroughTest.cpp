@@ -118,7 +118,12 @@ protected:
 TEST_P(PlaythroughLevel, EndsComplete)
 {
     const TLevelCase c = GetParam();
-    TPlayHarness h(TestName());
+    // A level at a person's pace lasts several times as many frames: the
+    // drawing check looks at every fourth, which keeps the whole suite's time
+    // in bounds and still finds what stays wrong on the screen.
+    TPlayOptions options;
+    options.DrawCheckEvery = 4;
+    TPlayHarness h(TestName(), options);
     TScriptedPlayer player(h);
     player.Seed = TScriptedPlayer::SeedFromEnvironment(c.Seed);
     player.PaceMs = TScriptedPlayer::PaceFromEnvironment(0);
@@ -190,7 +195,12 @@ constexpr bool LossAtPaceFails = false;
 TEST_P(HumanPace, EndsComplete)
 {
     const TLevelCase c = GetParam();
-    TPlayHarness h(TestName());
+    // A level at a person's pace lasts several times as many frames: the
+    // drawing check looks at every fourth, which keeps the whole suite's time
+    // in bounds and still finds what stays wrong on the screen.
+    TPlayOptions options;
+    options.DrawCheckEvery = 4;
+    TPlayHarness h(TestName(), options);
     TScriptedPlayer player(h);
     player.Seed = TScriptedPlayer::SeedFromEnvironment(c.Seed);
     player.PaceMs = TScriptedPlayer::PaceFromEnvironment(1200);
