@@ -85,7 +85,7 @@ bool TQorGameRules::LoadLevel(const std::string& fileName, bool recalcLinks)
         return true;
     if (!IsPlainText(stream)) {
         if (const std::string note = BareLineFeedNote(stream.View(), fileName); !note.empty())
-            WriteLog(note);
+            WriteLog(note, TLogSeverity::Fault);
         CryptStream(stream, stream, LevelKey);
     }
 

@@ -259,7 +259,7 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!IsPlainText(text)) {
             if (const std::string note = BareLineFeedNote(text, fileName); !note.empty())
-                WriteLog(note);
+                WriteLog(note, TLogSeverity::Fault);
             CryptBytes(bytes.data(), bytes.size(), DataFileKey);
         }
         doc.LoadFromString(std::string(bytes.begin(), bytes.end()));

@@ -32,7 +32,7 @@ void TQorGameEngine::LoadGamePlayParams(const std::string& fileName)
         TMemoryStream stream(ReadWholeFile(fileName, QorXMLMaxFileSize));
         if (!IsPlainText(stream)) {
             if (const std::string note = BareLineFeedNote(stream.View(), fileName); !note.empty())
-                WriteLog(note);
+                WriteLog(note, TLogSeverity::Fault);
             CryptStream(stream, stream, DataFileKey);
         }
         document.LoadFromStream(stream);
