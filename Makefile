@@ -58,12 +58,18 @@ bench: build
 
 # ----- sanitizers and fuzzing --------------------------------------------------
 # Leaks inside libraries the program loads (fontconfig through the SVG
-# renderer, dbus and others through SDL) are not ours: fuzz/lsan.supp names
-# those libraries. Any undefined behaviour stops the program with a report.
+# renderer, dbus through SDL) are not ours: fuzz/lsan.supp names those
+# libraries. Any undefined behaviour stops the program with a report.
+# SDL draws with its software renderer here: its OpenGL renderer loads the
+# system's GL driver (Mesa's swrast_dri.so with libdrm, libsensors, libelf)
+# for each display connection and unloads it when the connection closes, so
+# what the driver keeps to the end is reported at exit from a library that is
+# gone and cannot be named. The program's own calls are the same either way.
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
                ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+               SDL_RENDER_DRIVER=software
 
 .PHONY: sanitize
 

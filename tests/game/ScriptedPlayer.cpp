@@ -466,9 +466,11 @@ TPoint TScriptedPlayer::PlacePoint(int type, int frag, int cell)
 const std::vector<TScriptedPlayer::TPlace>& TScriptedPlayer::Places(int type)
 {
     TQorGameRules& r = H.R();
-    int64_t board = 0;
+    // A hash of the board: unsigned, so that it wraps instead of overflowing.
+    uint64_t board = 0;
     for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i)
-        board = board * 31 + r.Level.FragsBusy[i] * 64 + r.Level.FishNum[i] + r.Level.Links[i] * 7;
+        board = board * 31 + static_cast<uint64_t>(r.Level.FragsBusy[i]) * 64 +
+                static_cast<uint64_t>(r.Level.FishNum[i]) + static_cast<uint64_t>(r.Level.Links[i]) * 7;
     const std::string token = std::to_string(board) + ":" + std::to_string(r.Level.OpenEnds.size()) + ":" +
                               std::to_string(r.Level.CurrentY) + ":" + std::to_string(r.Game.CurLevel);
     if (token != m_placesToken) {
