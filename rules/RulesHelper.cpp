@@ -447,8 +447,10 @@ void TQorGameRules::MakeBLLabels()
                                          std::to_string(Game.SkillLevels[id]) + ")");
         }
         // One "Next: level N" label shows: the one of the coming level. The
-        // labels share one place, so the others are hidden.
-        for (int n = 1;; ++n) {
+        // labels share one place, so the others are hidden. An interface file
+        // holds at most one label a level.
+        constexpr int MostLevelLabels = 100;
+        for (int n = 1; n <= MostLevelLabels; ++n) {
             const std::string label = "WBetweenLevel_TFLevel" + std::to_string(n);
             if (!m_host.WidgetExists(label))
                 break;
