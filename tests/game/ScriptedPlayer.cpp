@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 
 namespace {
@@ -148,6 +149,21 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
         const std::string state = std::to_string(r.Level.OpenEnds.size()) + " open ends, belt " +
                                   std::to_string(r.Steck.size()) + ", hammer " + std::to_string(r.Game.AttackCount) +
                                   ", wand " + std::to_string(r.Game.MagicCount);
+        if (top == "WGameOver" || H.FrameNumber() - firstFrame > maxFrames) {
+            std::string links;
+            for (int32_t l : std::set<int32_t>(r.Level.Links.begin(), r.Level.Links.end()))
+                links += " " + std::to_string(l);
+            Trace("lost: links%s, CurrentY %d", links.c_str(), r.Level.CurrentY);
+            for (const TOpenEnd& end : r.Level.OpenEnds) {
+                const TPoint at = FragScreen(end.Frag);
+                std::string from;
+                for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+                    if (c.MyBorder == end.Border)
+                        from = std::to_string(LinkOf(c.Neighbour)) + (IsExempt(c.Neighbour) ? " exempt" : "");
+                Trace("  open end frag %d border %d at (%d, %d) from link %s, usable %d", end.Frag, end.Border, at.X,
+                      at.Y, from.c_str(), r.Board.FragUsable(end.Frag));
+            }
+        }
         if (H.R().Game.ScreenState == ssFrozen && top != "WType" && top != "WLevelComplete") {
             Lost = top == "WGameOver";
             LostBy = "window " + top + " (" + state + ")";
@@ -166,6 +182,17 @@ bool TScriptedPlayer::PlayLevel(int64_t maxFrames)
             H.Fail("the level was not complete after " + std::to_string(maxFrames) + " frames (" +
                    std::to_string(PiecesPut) + " pieces put, " + state + ")");
             break;
+        }
+        // QOR_PLAY_SHOTS=n writes the screen every n frames as
+        // shot_<frame of the level>.png into the temporary folder (to look
+        // at how a level goes).
+        static const int64_t shots = std::getenv("QOR_PLAY_SHOTS") ? std::atoll(std::getenv("QOR_PLAY_SHOTS")) : 0;
+        static int64_t lastShot = 0;
+        if (shots > 0 && H.FrameNumber() - lastShot >= shots) {
+            lastShot = H.FrameNumber();
+            H.Platform().SaveScreenPNG(
+                (std::filesystem::temp_directory_path() / ("shot_" + std::to_string(H.FrameNumber() - firstFrame) + ".png"))
+                    .string());
         }
         Act();
     }
@@ -312,7 +339,7 @@ bool TScriptedPlayer::HasGoals()
     for (const TOpenEnd& end : r.Level.OpenEnds)
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
             if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
-                (LinkOf(c.Neighbour) != 1 || IsExempt(c.Neighbour)))
+                LinkOf(c.Neighbour) != 1)
                 return true;
     return false;
 }
@@ -341,7 +368,7 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
         bool other = false;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
             if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
-                (LinkOf(c.Neighbour) != link || IsExempt(c.Neighbour)))
+                LinkOf(c.Neighbour) != link)
                 other = true;
         if (other && dist[end.Frag] != 0) {
             dist[end.Frag] = 0;
@@ -373,7 +400,7 @@ int TScriptedPlayer::CurrentNearest(int link)
         if (!r.Board.FragUsable(end.Frag))
             continue;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
-            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) == link && !IsExempt(c.Neighbour))
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) == link)
                 nearest = std::min(nearest, dist[static_cast<size_t>(end.Frag)]);
     }
     m_nearest[link] = nearest;
@@ -583,6 +610,11 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
             }
         }
     }
+    // The game refuses a piece that leaves its link (the links it joins, as
+    // one) without an open connector while links apart remain: such a place
+    // is no place.
+    if (!allGhosts && Seals(type, frags, links))
+        return INT32_MIN;
     // Few open ends leave few places a piece fits, and the belt jams: then a
     // piece that branches is welcome; many open ends are work to close.
     std::set<int> endFrags;
@@ -603,6 +635,10 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
     for (int g : around)
         if (r.Board.FragUsable(g) && !(r.IsBusy(g) && !r.HoldsGhost(g)) && !EndFillable(g, placed))
             score -= 15;
+    // While links apart or bonus points wait, a piece that takes its link's
+    // last free way to them leaves a board no piece can finish.
+    if (m_manyLinks && WallsOff(frags, links, newEnds))
+        return INT32_MIN;
     // Joining two links is what a board of several links needs most; else a
     // piece that brings its link nearer another's open ends.
     if (links.size() >= 2)
@@ -632,6 +668,82 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
             score -= 25;
     }
     return score;
+}
+
+bool TScriptedPlayer::Seals(const TComplexFishkaType* type, const std::vector<int>& frags, const std::set<int>& links)
+{
+    TQorGameRules& r = H.R();
+    if (links.empty())
+        return false;
+    bool apart = false;
+    for (int32_t l : r.Level.Links)
+        apart = apart || !links.count(l);
+    if (!apart)
+        return false;
+    const auto mine = [&](int f) { return std::find(frags.begin(), frags.end(), f) != frags.end(); };
+    // A connector of the piece or of its links into a free frag keeps the
+    // link open (a ghost's frag counts as taken).
+    for (int c = 0; c < type->CellCount; ++c)
+        for (const TConnection& link : r.Board.ConnectionsOf(frags[static_cast<size_t>(c)]))
+            if (r.Board.HasConnector(type->Cells[static_cast<size_t>(c)].CellType, link.MyBorder) &&
+                !r.IsBusy(link.Neighbour) && !mine(link.Neighbour))
+                return false;
+    for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i) {
+        if (!links.count(r.Level.Links[i]))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(r.Level.FragsBusy[i]))
+            if (r.Board.HasConnector(r.Level.FishNum[i], c.MyBorder) && !r.IsBusy(c.Neighbour) && !mine(c.Neighbour))
+                return false;
+    }
+    return true;
+}
+
+bool TScriptedPlayer::WallsOff(const std::vector<int>& frags, const std::set<int>& links, const std::vector<int>& newEnds)
+{
+    TQorGameRules& r = H.R();
+    if (links.empty())
+        return false;
+    bool before = false;
+    for (int l : links)
+        before = before || CurrentNearest(l) != INT32_MAX;
+    if (!before)
+        return false;
+    const auto mine = [&](int f) { return std::find(frags.begin(), frags.end(), f) != frags.end(); };
+    // The open ends the joined link has then, and those of the others.
+    std::vector<int> queue;
+    std::set<int> goals;
+    std::vector<char> seen(static_cast<size_t>(r.Board.FragCount()), 0);
+    const auto start = [&](int g) {
+        if (g >= 0 && g < r.Board.FragCount() && !seen[static_cast<size_t>(g)]) {
+            seen[static_cast<size_t>(g)] = 1;
+            queue.push_back(g);
+        }
+    };
+    for (int g : newEnds)
+        start(g);
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag) || mine(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag)) {
+            if (c.MyBorder != end.Border || LinkOf(c.Neighbour) == 0)
+                continue;
+            if (links.count(LinkOf(c.Neighbour)))
+                start(end.Frag);
+            else
+                goals.insert(end.Frag);
+        }
+    }
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const int f = queue[i];
+        if (goals.count(f))
+            return false;
+        for (const TConnection& c : r.Board.ConnectionsOf(f)) {
+            const int g = c.Neighbour;
+            if (r.Board.FragUsable(g) && !mine(g) && !(r.IsBusy(g) && !r.HoldsGhost(g)))
+                start(g);
+        }
+    }
+    return true;
 }
 
 bool TScriptedPlayer::TravelToBeltPiece(int piece)
@@ -1050,6 +1162,12 @@ void TScriptedPlayer::Act()
         m_wandRefused.clear();
         m_uselessToken = token;
     }
+    const std::string board = std::to_string(r.Level.FragsBusy.size()) + ":" +
+                              std::to_string(r.Level.OpenEnds.size()) + ":" + std::to_string(r.Level.CurrentY);
+    if (board != m_hiddenToken) {
+        m_triedHidden.clear();
+        m_hiddenToken = board;
+    }
     // The wand where it joins two links, at once.
     if (UseWand(0)) {
         m_stuckFrames = 0;
@@ -1066,9 +1184,11 @@ void TScriptedPlayer::Act()
         const int key = piece * 256 + f.FishType;
         if (f.Fired || f.x >= 794 || static_cast<int32_t>(H.Now()) < f.AppearTime || m_useless.count(key))
             continue;
-        // A quest piece shows its type only in the hand.
+        // A quest piece shows its type only in the hand, and hides another
+        // when it goes back: each is tried once while the board stays as
+        // it is.
         if (f.Hiden) {
-            if (hidden < 0)
+            if (hidden < 0 && !m_triedHidden.count(piece))
                 hidden = piece;
             continue;
         }
@@ -1091,8 +1211,10 @@ void TScriptedPlayer::Act()
         Rest(PaceMs);
         return;
     }
-    if (best < 0)
+    if (best < 0 && hidden >= 0) {
         best = hidden;
+        m_triedHidden.insert(hidden);
+    }
     if (best >= 0) {
         const int key = best * 256 + r.Fishkas[static_cast<size_t>(best)].FishType;
         Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d",

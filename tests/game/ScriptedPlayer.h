@@ -6,7 +6,10 @@
 // see), tries every rotation of each on every place over an open end with a
 // fit test of its own over the board records, scores each place by the open
 // ends it closes, the new ones it opens and the ends it walls into pockets no
-// piece of the level fills, and takes the piece the board needs most. The
+// piece of the level fills, and takes the piece the board needs most. A place
+// the game would refuse (it seals a link while links apart remain) or that
+// takes a link's last free way to links apart and bonus points is no place.
+// A quest piece is taken to see what it is once while the board stays. The
 // game's own fit test decides when the piece is held over its place. A piece
 // nobody can use goes to the drop section before the belt jams; the hammer
 // breaks a belt piece only when the belt is about to jam and the drop section
@@ -105,6 +108,12 @@ private:
     bool Fits(int type, int32_t x, int32_t y, std::vector<int>& frags);
     bool CellConnects(int f, int cellType);
     int32_t Score(const TComplexFishkaType* type, const std::vector<int>& frags);
+    // Whether the game would refuse the piece on frags for sealing the links
+    // it joins while links apart remain.
+    // Whether the piece on frags leaves the links it joins no free way to the
+    // open ends of links apart or bonus points while they had one before.
+    bool WallsOff(const std::vector<int>& frags, const std::set<int>& links, const std::vector<int>& newEnds);
+    bool Seals(const TComplexFishkaType* type, const std::vector<int>& frags, const std::set<int>& links);
     // Whether a piece of the level (any turn of a one-cell type it deals)
     // could fill free frag g with the cells of placed put on the board.
     bool EndFillable(int g, const std::map<int, int>& placed);
@@ -165,6 +174,8 @@ private:
     int m_waitFrames = 0;
     std::string m_uselessToken;
     std::set<int> m_useless;   // belt pieces tried on this board state
+    std::set<int> m_triedHidden; // quest pieces taken on this board state
+    std::string m_hiddenToken;
     std::set<int> m_hammered;    // frags whose piece the hammer took
     std::set<int> m_wandRefused; // frags the wand did nothing on, on this board state
     int m_stuckFrames = 0;
