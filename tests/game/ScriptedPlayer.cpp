@@ -746,6 +746,17 @@ bool TScriptedPlayer::WallsOff(const std::vector<int>& frags, const std::set<int
     return true;
 }
 
+bool TScriptedPlayer::Acceptable(int32_t score, size_t belt) const
+{
+    // Pieces that open more than they close, or that lead away from a link
+    // apart, wait for a better place unless the belt fills; a piece that
+    // seals the main link's ends while it must still grow to a link apart
+    // or a bonus point waits even on a crowded belt.
+    if (score < 0 && belt < CrowdedBelt)
+        return false;
+    return !(m_manyLinks && score < -25 && belt < FullBelt);
+}
+
 bool TScriptedPlayer::TravelToBeltPiece(int piece)
 {
     // The hand follows the piece as the belt carries it.
@@ -774,7 +785,7 @@ bool TScriptedPlayer::TakeBeltPiece(int piece)
     return r.FishkaUnderCursor == piece;
 }
 
-bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, bool crowded)
+bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, size_t belt)
 {
     // The held piece goes to the best of its places that the game's own fit
     // test accepts when the piece is over it; the board may have moved on
@@ -787,13 +798,7 @@ bool TScriptedPlayer::PutHeld(const std::vector<TPlace>& places, bool crowded)
         const int piece = r.FishkaUnderCursor;
         if (piece < 0 || piece >= static_cast<int>(r.Fishkas.size()))
             return false;
-        // Pieces that open more than they close, or that lead away from a
-        // link apart, wait for a better place unless the belt fills.
-        if (place.Score < 0 && !crowded)
-            break;
-        // A piece that seals the main link's ends while it must still grow
-        // to a link apart or a bonus point waits even on a full belt.
-        if (m_manyLinks && place.Score < -25 && r.Steck.size() < FullBelt)
+        if (!Acceptable(place.Score, belt))
             break;
         const int rotations = Rotations(r.Fishkas[static_cast<size_t>(piece)].FishType);
         Rotate((place.Turns - turned + rotations) % rotations);
@@ -937,6 +942,7 @@ bool TScriptedPlayer::UseWand(int mode)
         // no free path leads to them is closed: the others may be the way.
         if (goals && DistanceFromOtherLinks(l)[static_cast<size_t>(f)] != INT32_MAX)
             continue;
+        Trace("  wand may close frag %d of link %d: goals %d, ends of link %d", f, l, goals, endsOfLink[l]);
         picks.push_back({f, 10});
     }
     std::stable_sort(picks.begin(), picks.end(), [](const TPick& a, const TPick& b) { return a.Score > b.Score; });
@@ -1145,7 +1151,9 @@ void TScriptedPlayer::Act()
         return;
     const bool crowded = r.Steck.size() >= CrowdedBelt;
     if (r.FishkaUnderCursor != -1) {
-        if (!BoardSettled() || !PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), crowded))
+        // The held piece came from the belt: judged as the belt was with it.
+        if (!BoardSettled() ||
+            !PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), r.Steck.size() + 1))
             GetRidOfHeld();
         Rest(PaceMs);
         return;
@@ -1194,7 +1202,7 @@ void TScriptedPlayer::Act()
         }
         int32_t score = INT32_MIN;
         for (const TPlace& place : Places(f.FishType)) {
-            if ((place.Score < 0 && !crowded) || (m_manyLinks && place.Score < -25 && r.Steck.size() < FullBelt))
+            if (!Acceptable(place.Score, r.Steck.size()))
                 break;
             score = place.Score;
             break;
@@ -1220,8 +1228,9 @@ void TScriptedPlayer::Act()
         Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d",
               static_cast<long long>(H.FrameNumber()), best, r.TypeOf(best)->Name.c_str(), bestScore,
               r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep);
+        const size_t belt = r.Steck.size();
         if (TakeBeltPiece(best)) {
-            if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), crowded)) {
+            if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), belt)) {
                 m_stuckFrames = 0;
                 Rest(PaceMs);
                 return;

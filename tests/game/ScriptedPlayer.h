@@ -141,7 +141,10 @@ private:
     // Takes a belt piece; false when it did not come into the hand.
     bool TakeBeltPiece(int piece);
     bool TravelToBeltPiece(int piece);
-    bool PutHeld(const std::vector<TPlace>& places, bool crowded);
+    // belt: the belt's pieces when the held one was chosen, itself counted.
+    bool PutHeld(const std::vector<TPlace>& places, size_t belt);
+    // Whether a place of that score is taken with that many belt pieces.
+    bool Acceptable(int32_t score, size_t belt) const;
     bool ClickWidget(const std::string& name);
     // The link of a busy frag; 0 for a free or ghost frag.
     int LinkOf(int f);
