@@ -118,7 +118,9 @@ bool TQorGameRules::FindOpenEnds(int& farthest)
             if (IsBusy(g) && !HoldsGhost(g))
                 continue;
             complete = false;
-            if (g > farthest && !exempt)
+            // A bonus point's far end counts once the main link runs through
+            // it: the board follows the link there.
+            if (g > farthest && (!exempt || Level.Links[i] == 1))
                 farthest = g;
             Level.OpenEnds.push_back({g, static_cast<uint8_t>(link.ItsBorder), false});
         }

@@ -13,6 +13,9 @@ namespace {
 
 // Pictures of pieces may reach this far past the frags under them.
 constexpr int32_t PictureMargin = 10;
+// Screen rows of the board view.
+constexpr int32_t ViewTop = 5;
+constexpr int32_t ViewBottom = 490;
 
 std::string EndsText(const std::multiset<std::pair<int, int>>& ends)
 {
@@ -61,6 +64,8 @@ public:
         if (std::string fault = CheckPieces(); !fault.empty())
             return fault;
         if (std::string fault = CheckOpenEnds(); !fault.empty())
+            return fault;
+        if (std::string fault = CheckOpenEndInView(); !fault.empty())
             return fault;
         return L.LevComplete ? CheckComplete() : std::string();
     }
@@ -140,6 +145,24 @@ private:
         if (counted == kept)
             return {};
         return "the open ends " + EndsText(kept) + " are not those of the board " + EndsText(counted);
+    }
+
+    // A board at rest shows a place to go on from: an open end in the view
+    // (the board follows the farthest one).
+    std::string CheckOpenEndInView() const
+    {
+        if (R.Game.ScreenState != ssPlaying || L.LevComplete || L.CurrentY != R.ScrollTarget || L.OpenEnds.empty())
+            return {};
+        std::string ends;
+        for (const TOpenEnd& end : L.OpenEnds) {
+            if (!R.Board.FragUsable(end.Frag))
+                continue;
+            const int32_t y = R.Board.FirstVertex(end.Frag).Y - L.CurrentY + R.BoardTop;
+            if (y >= ViewTop && y <= ViewBottom)
+                return {};
+            ends += (ends.empty() ? "" : ", ") + std::to_string(end.Frag) + " at screen y " + std::to_string(y);
+        }
+        return ends.empty() ? std::string() : "the board rests with every open end out of view (" + ends + ")";
     }
 
     std::string CheckComplete() const

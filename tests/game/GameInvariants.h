@@ -8,6 +8,7 @@
 //   cells' types, and those frags lie under its picture;
 // - the open ends are the free (or ghost) frags toward which a connector of
 //   a busy frag points;
+// - a board at rest in play shows an open end, when it has one;
 // - a level shown as complete has no open end, and its pieces (those on
 //   bonus points aside) are joined into one link by facing connectors.
 // Only a shown board (in play or frozen) is judged.

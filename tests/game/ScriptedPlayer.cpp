@@ -17,6 +17,7 @@ namespace {
 
 constexpr TRect PutArea{0, 0, 600, 500};          // where a held piece may be put
 constexpr TRect DropArea{605, 405, 795, 495};        // the drop section
+constexpr int32_t LeadLost = 60;                  // a place that gives up the link's lead
 constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
@@ -351,15 +352,65 @@ int TScriptedPlayer::LinkOf(int f)
     return busy < 0 || r.HoldsGhost(f) ? 0 : r.Level.Links[busy];
 }
 
+bool TScriptedPlayer::LosesLead(const std::set<int>& links, const std::vector<int>& covered,
+                                const std::vector<int>& newEnds)
+{
+    // The open ends of the links, those nearest the links apart and bonus
+    // points: whether covering frags (a piece or the wand's) and opening the
+    // new ends leaves them farther away. A ghost the piece points into stays
+    // an open end but no longer leads anywhere.
+    TQorGameRules& r = H.R();
+    const std::vector<int>& dist = DistanceFromLinksApart(links);
+    const auto in = [](const std::vector<int>& v, int f) { return std::find(v.begin(), v.end(), f) != v.end(); };
+    int now = INT32_MAX, after = INT32_MAX;
+    for (int g : newEnds)
+        if (!r.HoldsGhost(g))
+            after = std::min(after, dist[static_cast<size_t>(g)]);
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        if (!r.Board.FragUsable(end.Frag))
+            continue;
+        for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
+            if (c.MyBorder == end.Border && links.count(EndOwner(c.Neighbour))) {
+                now = std::min(now, dist[static_cast<size_t>(end.Frag)]);
+                if (!in(covered, end.Frag) && !(r.HoldsGhost(end.Frag) && in(newEnds, end.Frag)))
+                    after = std::min(after, dist[static_cast<size_t>(end.Frag)]);
+            }
+    }
+    return now != INT32_MAX && (after == INT32_MAX || after > now + 1);
+}
+
+int TScriptedPlayer::EndOwner(int f)
+{
+    // A ghost is the link's that points into it.
+    TQorGameRules& r = H.R();
+    const int l = LinkOf(f);
+    const int ghost = r.BusyIndex(f);
+    if (l != 0 || ghost < 0 || !r.HoldsGhost(f))
+        return l;
+    for (const TConnection& c : r.Board.ConnectionsOf(f)) {
+        const int busy = r.BusyIndex(c.Neighbour);
+        if (busy >= 0 && !r.HoldsGhost(c.Neighbour) &&
+            r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(ghost)], c.MyBorder) &&
+            r.Board.HasConnector(r.Level.FishNum[static_cast<size_t>(busy)], c.ItsBorder))
+            return r.Level.Links[static_cast<size_t>(busy)];
+    }
+    return 0;
+}
+
 const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
 {
-    // Steps over free frags from the open ends that links other than this
-    // one point at: how far a piece of this link is from joining them.
-    auto found = m_distances.find(link);
+    return DistanceFromLinksApart({link});
+}
+
+const std::vector<int>& TScriptedPlayer::DistanceFromLinksApart(const std::set<int>& own)
+{
+    // Steps over free frags from the open ends that links other than these
+    // point at: how far a piece of these links is from joining them.
+    auto found = m_distances.find(own);
     if (found != m_distances.end())
         return found->second;
     TQorGameRules& r = H.R();
-    std::vector<int>& dist = m_distances[link];
+    std::vector<int>& dist = m_distances[own];
     dist.assign(static_cast<size_t>(r.Board.FragCount()), INT32_MAX);
     std::vector<int> queue;
     for (const TOpenEnd& end : r.Level.OpenEnds) {
@@ -367,8 +418,7 @@ const std::vector<int>& TScriptedPlayer::DistanceFromOtherLinks(int link)
             continue;
         bool other = false;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
-            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 &&
-                LinkOf(c.Neighbour) != link)
+            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) != 0 && !own.count(LinkOf(c.Neighbour)))
                 other = true;
         if (other && dist[end.Frag] != 0) {
             dist[end.Frag] = 0;
@@ -400,7 +450,7 @@ int TScriptedPlayer::CurrentNearest(int link)
         if (!r.Board.FragUsable(end.Frag))
             continue;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
-            if (c.MyBorder == end.Border && LinkOf(c.Neighbour) == link)
+            if (c.MyBorder == end.Border && EndOwner(c.Neighbour) == link)
                 nearest = std::min(nearest, dist[static_cast<size_t>(end.Frag)]);
     }
     m_nearest[link] = nearest;
@@ -647,6 +697,17 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
     // it off, which the game refuses.
     else if (m_manyLinks && opens == 0)
         score -= 40;
+    // The link's lead, its end nearest them, is kept: a place that covers it
+    // and leaves the link farther from them (a cap, or a turn back) throws
+    // away the way it has made. A ghost the link points into is the link's
+    // (its far side is where the link goes on).
+    int lead = links.size() == 1 ? *links.begin() : 0;
+    if (links.empty())
+        for (int g : newEnds)
+            if (r.HoldsGhost(g))
+                lead = EndOwner(g);
+    if (m_manyLinks && lead != 0 && LosesLead({lead}, frags, newEnds))
+        score -= LeadLost;
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
         int nearest = INT32_MAX;
@@ -921,6 +982,10 @@ bool TScriptedPlayer::UseWand(int mode)
         if (found == into.end())
             continue;
         const std::set<int>& links = found->second;
+        // The wand's piece closes the frag: never the main link's lead while
+        // links apart or bonus points wait for it.
+        if (goals && links.count(1) && LosesLead(links, {f}, {}))
+            continue;
         if (links.size() >= 2) {
             picks.push_back({f, 100});
             continue;
@@ -978,12 +1043,16 @@ bool TScriptedPlayer::UseWand(int mode)
         }
         const int32_t before = game.MagicCount;
         const size_t busyBefore = r.Level.FragsBusy.size();
+        std::string joined;
+        if (const auto it = into.find(f); it != into.end())
+            for (int l : it->second)
+                joined += " " + std::to_string(l);
         ClickAt(x, y);
         if (game.MagicCount < before || r.Level.LevComplete ||
             (r.Level.FragsBusy.size() != busyBefore && r.IsBusy(f) && !r.HoldsGhost(f))) {
             ++WandUses;
-            Trace("frame %lld: the wand closes frag %d (score %d)", static_cast<long long>(H.FrameNumber()), f,
-                  pick.Score);
+            Trace("frame %lld: the wand closes frag %d (score %d, links%s)", static_cast<long long>(H.FrameNumber()),
+                  f, pick.Score, joined.c_str());
             used = true;
             break;
         }
@@ -1010,6 +1079,15 @@ void TScriptedPlayer::PressIcon(const TRect& icon)
     H.MouseUp();
 }
 
+bool TScriptedPlayer::Useless(int p) const
+{
+    // A quest piece hides another type each time it goes back: once tried on
+    // this board it is as useless as a piece whose type no place takes, or
+    // the belt fills with them.
+    const TFishka& f = H.R().Fishkas[static_cast<size_t>(p)];
+    return m_useless.count(p * 256 + f.FishType) || (f.Hiden && m_triedHidden.count(p));
+}
+
 bool TScriptedPlayer::UseHammer()
 {
     // A belt about to jam loses a piece no place takes: the hammer breaks it.
@@ -1019,8 +1097,7 @@ bool TScriptedPlayer::UseHammer()
         return false;
     int target = -1;
     for (int p : r.Steck)
-        if (m_useless.count(p * 256 + r.Fishkas[static_cast<size_t>(p)].FishType) && !r.Fishkas[static_cast<size_t>(p)].Fired &&
-            r.Fishkas[static_cast<size_t>(p)].x < 790) {
+        if (Useless(p) && !r.Fishkas[static_cast<size_t>(p)].Fired && r.Fishkas[static_cast<size_t>(p)].x < 790) {
             target = p;
             break;
         }
@@ -1053,7 +1130,7 @@ bool TScriptedPlayer::DropBeltPiece()
         return false;
     for (int p : r.Steck) {
         const TFishka& f = r.Fishkas[static_cast<size_t>(p)];
-        if (!m_useless.count(p * 256 + f.FishType) || f.Fired || f.x >= 790)
+        if (!Useless(p) || f.Fired || f.x >= 790)
             continue;
         if (!TakeBeltPiece(p))
             return false;

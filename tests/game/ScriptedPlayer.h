@@ -6,7 +6,9 @@
 // see), tries every rotation of each on every place over an open end with a
 // fit test of its own over the board records, scores each place by the open
 // ends it closes, the new ones it opens and the ends it walls into pockets no
-// piece of the level fills, and takes the piece the board needs most. A place
+// piece of the level fills, keeps the end of its link nearest the links apart
+// and bonus points it must reach (a ghost it points into counts as its own),
+// and takes the piece the board needs most. A place
 // the game would refuse (it seals a link while links apart remain) or that
 // takes a link's last free way to links apart and bonus points is no place.
 // A quest piece is taken to see what it is once while the board stays. The
@@ -148,11 +150,19 @@ private:
     bool ClickWidget(const std::string& name);
     // The link of a busy frag; 0 for a free or ghost frag.
     int LinkOf(int f);
+    // The link that owns the open ends a busy frag points into: its own, or
+    // for a ghost the link that points into the ghost.
+    int EndOwner(int f);
     bool IsExempt(int f);
     // Whether open ends of links apart or bonus points wait for the main link.
     bool HasGoals();
     const std::vector<int>& DistanceFromOtherLinks(int link);
-    std::map<int, std::vector<int>> m_distances;
+    const std::vector<int>& DistanceFromLinksApart(const std::set<int>& own);
+    std::map<std::set<int>, std::vector<int>> m_distances;
+    // Whether covering the frags and opening the new ends leaves the links'
+    // open ends farther from the links apart and bonus points than their
+    // nearest is now.
+    bool LosesLead(const std::set<int>& links, const std::vector<int>& covered, const std::vector<int>& newEnds);
     // The distance of a link's nearest open end from the others' now.
     int CurrentNearest(int link);
     std::map<int, int> m_nearest;
@@ -165,6 +175,8 @@ private:
     // without them, any open end but a link's last ones.
     bool UseWand(int mode);
     bool UseHammer();
+    // Whether a belt piece was found of no use on this board.
+    bool Useless(int p) const;
     bool UseHammerOnBoard();
     bool DropBeltPiece();
     // Picks up or puts back a tool by its icon.

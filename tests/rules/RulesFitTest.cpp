@@ -188,11 +188,21 @@ TEST_F(TRulesFitTest, CompletionNeedsNoOpenEndAndOneLink)
     EXPECT_TRUE(rules->FindOpenEnds(farthest));
 }
 
-TEST_F(TRulesFitTest, OpenEndsOfExemptFragsDoNotMoveTheFarthest)
+TEST_F(TRulesFitTest, OpenEndsOfExemptFragsMoveTheFarthestOnlyOnTheMainLink)
 {
+    // A bonus point waiting for the main link does not pull the board down
+    // to it; once the main link runs through it, its far end is where the
+    // link goes on, and the board must follow it there.
     Place("3", Frag(3, 5));
     rules->Level.ExemptFrags.push_back(Frag(3, 5));
+    ASSERT_EQ(rules->Level.Links[0], 1);
     int farthest = -1;
+    EXPECT_FALSE(rules->FindOpenEnds(farthest));
+    EXPECT_EQ(farthest, Frag(4, 5));
+    EXPECT_EQ(OpenEndFrags(), std::vector<int>{Frag(4, 5)});
+    EXPECT_TRUE(rules->Level.OpenEnds[0].OnFarthestRow);
+
+    rules->Level.Links[0] = 2;
     EXPECT_FALSE(rules->FindOpenEnds(farthest));
     EXPECT_EQ(farthest, 0);
     EXPECT_EQ(OpenEndFrags(), std::vector<int>{Frag(4, 5)});
