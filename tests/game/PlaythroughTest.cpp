@@ -160,14 +160,14 @@ TEST_P(PlaythroughLevel, EndsComplete)
 // scripted player wins with, without a pace limit and at a person's pace.
 std::vector<TLevelCase> LevelCases(bool atPace)
 {
-    static const uint32_t knightSeeds[21] = {0, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3, 3, 2, 3, 2, 1, 3, 3};
-    static const uint32_t knightPaceSeeds[21] = {0, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3, 3, 1, 3, 3, 2, 1, 3};
+    static const uint32_t knightSeeds[21] = {0, 2, 3, 1, 2, 3, 2, 2, 3, 1, 2, 3, 2, 3, 3, 2, 3, 2, 1, 3, 3};
+    static const uint32_t knightPaceSeeds[21] = {0, 2, 3, 1, 2, 3, 1, 1, 3, 1, 2, 3, 2, 3, 3, 1, 3, 3, 2, 2, 3};
     std::vector<TLevelCase> cases;
     for (int level = 1; level <= 20; ++level)
         cases.push_back({1, level, (atPace ? knightPaceSeeds : knightSeeds)[level]});
     for (auto [level, seed, paceSeed] : {std::tuple{2, 3u, 3u}, {8, 1u, 1u}, {15, 2u, 1u}})
         cases.push_back({2, level, atPace ? paceSeed : seed});
-    for (auto [level, seed, paceSeed] : {std::tuple{4, 2u, 2u}, {11, 3u, 3u}, {18, 2u, 2u}})
+    for (auto [level, seed, paceSeed] : {std::tuple{4, 2u, 2u}, {11, 1u, 3u}, {18, 1u, 2u}})
         cases.push_back({3, level, atPace ? paceSeed : seed});
     return cases;
 }

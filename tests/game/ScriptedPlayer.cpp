@@ -356,23 +356,21 @@ bool TScriptedPlayer::LosesLead(const std::set<int>& links, const std::vector<in
                                 const std::vector<int>& newEnds)
 {
     // The open ends of the links, those nearest the links apart and bonus
-    // points: whether covering frags (a piece or the wand's) and opening the
-    // new ends leaves them farther away. A ghost the piece points into stays
-    // an open end but no longer leads anywhere.
+    // points: whether covering frags (a piece or the wand's, and the ghosts
+    // the piece closes in) and opening the new ends leaves them farther away.
     TQorGameRules& r = H.R();
     const std::vector<int>& dist = DistanceFromLinksApart(links);
     const auto in = [](const std::vector<int>& v, int f) { return std::find(v.begin(), v.end(), f) != v.end(); };
     int now = INT32_MAX, after = INT32_MAX;
     for (int g : newEnds)
-        if (!r.HoldsGhost(g))
-            after = std::min(after, dist[static_cast<size_t>(g)]);
+        after = std::min(after, dist[static_cast<size_t>(g)]);
     for (const TOpenEnd& end : r.Level.OpenEnds) {
         if (!r.Board.FragUsable(end.Frag))
             continue;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag))
             if (c.MyBorder == end.Border && links.count(EndOwner(c.Neighbour))) {
                 now = std::min(now, dist[static_cast<size_t>(end.Frag)]);
-                if (!in(covered, end.Frag) && !(r.HoldsGhost(end.Frag) && in(newEnds, end.Frag)))
+                if (!in(covered, end.Frag))
                     after = std::min(after, dist[static_cast<size_t>(end.Frag)]);
             }
     }
@@ -645,18 +643,22 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
         return INT32_MIN; // the game would not take it
     int32_t opens = 0;
     std::set<int> links;
-    std::vector<int> newEnds;
+    std::vector<int> newEnds, ghosts;
     for (int c = 0; c < type->CellCount; ++c) {
         const int f = frags[c];
         for (const TConnection& link : r.Board.ConnectionsOf(f)) {
             if (!r.Board.HasConnector(type->Cells[c].CellType, link.MyBorder) || mine(link.Neighbour))
                 continue;
-            const int l = LinkOf(link.Neighbour);
+            // A ghost belongs to the link that points into it: a piece that
+            // meets it meets that link, and leaves the ghost no way on.
+            const int l = EndOwner(link.Neighbour);
             if (l == 0) {
                 ++opens;
                 newEnds.push_back(link.Neighbour);
             } else {
                 links.insert(l);
+                if (r.HoldsGhost(link.Neighbour))
+                    ghosts.push_back(link.Neighbour);
             }
         }
     }
@@ -699,14 +701,10 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
         score -= 40;
     // The link's lead, its end nearest them, is kept: a place that covers it
     // and leaves the link farther from them (a cap, or a turn back) throws
-    // away the way it has made. A ghost the link points into is the link's
-    // (its far side is where the link goes on).
-    int lead = links.size() == 1 ? *links.begin() : 0;
-    if (links.empty())
-        for (int g : newEnds)
-            if (r.HoldsGhost(g))
-                lead = EndOwner(g);
-    if (m_manyLinks && lead != 0 && LosesLead({lead}, frags, newEnds))
+    // away the way it has made; so does a ghost the piece closes in.
+    std::vector<int> covered = frags;
+    covered.insert(covered.end(), ghosts.begin(), ghosts.end());
+    if (m_manyLinks && links.size() == 1 && LosesLead(links, covered, newEnds))
         score -= LeadLost;
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
@@ -1302,9 +1300,9 @@ void TScriptedPlayer::Act()
     }
     if (best >= 0) {
         const int key = best * 256 + r.Fishkas[static_cast<size_t>(best)].FishType;
-        Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d",
+        Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d, lead %d",
               static_cast<long long>(H.FrameNumber()), best, r.TypeOf(best)->Name.c_str(), bestScore,
-              r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep);
+              r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep, m_manyLinks ? CurrentNearest(1) : -1);
         const size_t belt = r.Steck.size();
         if (TakeBeltPiece(best)) {
             if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), belt)) {
