@@ -18,6 +18,7 @@ namespace {
 constexpr TRect PutArea{0, 0, 600, 500};          // where a held piece may be put
 constexpr TRect DropArea{605, 405, 795, 495};        // the drop section
 constexpr int32_t LeadLost = 60;                  // a place that gives up the link's lead
+constexpr int32_t ApartGrown = 30;                // a place that grows a link apart only
 constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
@@ -699,6 +700,10 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
     // it off, which the game refuses.
     else if (m_manyLinks && opens == 0)
         score -= 40;
+    // Only the main link opens gates and wins: a piece that grows a link apart
+    // without joining it to the main link waits for a better place.
+    if (m_manyLinks && !links.empty() && !links.count(1))
+        score -= ApartGrown;
     // The link's lead, its end nearest them, is kept: a place that covers it
     // and leaves the link farther from them (a cap, or a turn back) throws
     // away the way it has made; so does a ghost the piece closes in.

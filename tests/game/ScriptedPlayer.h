@@ -8,7 +8,8 @@
 // ends it closes, the new ones it opens and the ends it walls into pockets no
 // piece of the level fills, keeps the end of its link nearest the links apart
 // and bonus points it must reach (a ghost it points into counts as its own),
-// and takes the piece the board needs most. A place
+// grows the main link rather than a link apart, and takes the piece the board
+// needs most. A place
 // the game would refuse (it seals a link while links apart remain) or that
 // takes a link's last free way to links apart and bonus points is no place.
 // A quest piece is taken to see what it is once while the board stays. The
