@@ -106,6 +106,16 @@ bool PlayCase(TPlayHarness& h, TScriptedPlayer& player, const TLevelCase& c)
     return complete;
 }
 
+// A whole level lasts many frames (several times as many at a person's
+// pace): the drawing check looks at every fourth, which keeps the suite's time
+// in bounds and still finds what stays wrong on the screen.
+TPlayOptions LevelOptions()
+{
+    TPlayOptions options;
+    options.DrawCheckEvery = 4;
+    return options;
+}
+
 class PlaythroughLevel : public ::testing::TestWithParam<TLevelCase> {
 protected:
     void SetUp() override
@@ -119,12 +129,7 @@ protected:
 TEST_P(PlaythroughLevel, EndsComplete)
 {
     const TLevelCase c = GetParam();
-    // A level at a person's pace lasts several times as many frames: the
-    // drawing check looks at every fourth, which keeps the whole suite's time
-    // in bounds and still finds what stays wrong on the screen.
-    TPlayOptions options;
-    options.DrawCheckEvery = 4;
-    TPlayHarness h(TestName(), options);
+    TPlayHarness h(TestName(), LevelOptions());
     TScriptedPlayer player(h);
     player.Seed = TScriptedPlayer::SeedFromEnvironment(c.Seed);
     player.PaceMs = TScriptedPlayer::PaceFromEnvironment(0);
@@ -198,12 +203,7 @@ const bool LossAtPaceFails = !std::getenv("QOR_PLAY_PACE") && !std::getenv("QOR_
 TEST_P(HumanPace, EndsComplete)
 {
     const TLevelCase c = GetParam();
-    // A level at a person's pace lasts several times as many frames: the
-    // drawing check looks at every fourth, which keeps the whole suite's time
-    // in bounds and still finds what stays wrong on the screen.
-    TPlayOptions options;
-    options.DrawCheckEvery = 4;
-    TPlayHarness h(TestName(), options);
+    TPlayHarness h(TestName(), LevelOptions());
     TScriptedPlayer player(h);
     player.Seed = TScriptedPlayer::SeedFromEnvironment(c.Seed);
     player.PaceMs = TScriptedPlayer::PaceFromEnvironment(1200);

@@ -707,10 +707,12 @@ int32_t TScriptedPlayer::Score(const TComplexFishkaType* type, const std::vector
     // The link's lead, its end nearest them, is kept: a place that covers it
     // and leaves the link farther from them (a cap, or a turn back) throws
     // away the way it has made; so does a ghost the piece closes in.
-    std::vector<int> covered = frags;
-    covered.insert(covered.end(), ghosts.begin(), ghosts.end());
-    if (m_manyLinks && links.size() == 1 && LosesLead(links, covered, newEnds))
-        score -= LeadLost;
+    if (m_manyLinks && links.size() == 1) {
+        std::vector<int> covered = frags;
+        covered.insert(covered.end(), ghosts.begin(), ghosts.end());
+        if (LosesLead(links, covered, newEnds))
+            score -= LeadLost;
+    }
     if (m_manyLinks && !links.empty() && links.size() < 2) {
         const std::vector<int>& dist = DistanceFromOtherLinks(*links.begin());
         int nearest = INT32_MAX;

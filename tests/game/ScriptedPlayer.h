@@ -9,15 +9,14 @@
 // piece of the level fills, keeps the end of its link nearest the links apart
 // and bonus points it must reach (a ghost it points into counts as its own),
 // grows the main link rather than a link apart, and takes the piece the board
-// needs most. A place
-// the game would refuse (it seals a link while links apart remain) or that
-// takes a link's last free way to links apart and bonus points is no place.
-// A quest piece is taken to see what it is once while the board stays. The
-// game's own fit test decides when the piece is held over its place. A piece
-// nobody can use goes to the drop section before the belt jams; the hammer
-// breaks a belt piece only when the belt is about to jam and the drop section
-// cannot help, and opens a pocket on the board when nothing else does. The
-// magic wand finishes open ends no belt piece closes.
+// needs most. A place the game would refuse (it seals a link while links apart
+// remain) or that takes a link's last free way to links apart and bonus points
+// is no place. A quest piece is taken to see what it is once while the board
+// stays. The game's own fit test decides when the piece is held over its
+// place. A piece nobody can use goes to the drop section before the belt jams;
+// the hammer breaks a belt piece only when the belt is about to jam and the
+// drop section cannot help, and opens a pocket on the board when nothing else
+// does. The magic wand finishes open ends no belt piece closes.
 //
 // With a pace (PaceMs above 0) it plays as a person does: after each action
 // (a piece taken and put, a tool used, a drop, the new-piece button) it makes
@@ -113,10 +112,10 @@ private:
     int32_t Score(const TComplexFishkaType* type, const std::vector<int>& frags);
     // Whether the game would refuse the piece on frags for sealing the links
     // it joins while links apart remain.
+    bool Seals(const TComplexFishkaType* type, const std::vector<int>& frags, const std::set<int>& links);
     // Whether the piece on frags leaves the links it joins no free way to the
     // open ends of links apart or bonus points while they had one before.
     bool WallsOff(const std::vector<int>& frags, const std::set<int>& links, const std::vector<int>& newEnds);
-    bool Seals(const TComplexFishkaType* type, const std::vector<int>& frags, const std::set<int>& links);
     // Whether a piece of the level (any turn of a one-cell type it deals)
     // could fill free frag g with the cells of placed put on the board.
     bool EndFillable(int g, const std::map<int, int>& placed);
