@@ -165,7 +165,7 @@ TEST_P(PlaythroughLevel, EndsComplete)
 // scripted player wins with, without a pace limit and at a person's pace.
 std::vector<TLevelCase> LevelCases(bool atPace)
 {
-    static const uint32_t knightSeeds[21] = {0, 2, 3, 1, 2, 3, 2, 2, 3, 1, 2, 3, 2, 3, 3, 2, 3, 2, 1, 3, 3};
+    static const uint32_t knightSeeds[21] = {0, 2, 3, 1, 2, 3, 2, 2, 3, 1, 2, 3, 2, 3, 3, 2, 3, 2, 3, 3, 3};
     static const uint32_t knightPaceSeeds[21] = {0, 2, 3, 1, 2, 3, 1, 1, 3, 1, 2, 3, 2, 3, 3, 1, 3, 3, 2, 2, 3};
     std::vector<TLevelCase> cases;
     for (int level = 1; level <= 20; ++level)

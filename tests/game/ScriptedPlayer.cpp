@@ -554,6 +554,7 @@ const std::vector<TScriptedPlayer::TPlace>& TScriptedPlayer::Places(int type)
         m_placesToken = token;
         m_distances.clear();
         m_nearest.clear();
+        m_reached.clear();
         m_manyLinks = HasGoals();
     }
     auto found = m_places.find(type);
@@ -766,18 +767,30 @@ bool TScriptedPlayer::Seals(const TComplexFishkaType* type, const std::vector<in
 
 bool TScriptedPlayer::WallsOff(const std::vector<int>& frags, const std::set<int>& links, const std::vector<int>& newEnds)
 {
-    TQorGameRules& r = H.R();
     if (links.empty())
         return false;
-    bool before = false;
-    for (int l : links)
-        before = before || CurrentNearest(l) != INT32_MAX;
-    if (!before)
+    auto found = m_reached.find(links);
+    if (found == m_reached.end())
+        found = m_reached.emplace(links, GoalsReached(links, {}, {})).first;
+    if (found->second.empty())
         return false;
-    const auto mine = [&](int f) { return std::find(frags.begin(), frags.end(), f) != frags.end(); };
-    // The open ends the joined link has then, and those of the others.
+    // Every link apart or bonus point the links could reach, they can reach
+    // still (or the piece joins it): a way cut off to one of them leaves
+    // the board unfinished as surely as a way cut off to all.
+    const std::set<int> after = GoalsReached(links, frags, newEnds);
+    for (int goal : found->second)
+        if (!links.count(goal) && !after.count(goal))
+            return true;
+    return false;
+}
+
+std::set<int> TScriptedPlayer::GoalsReached(const std::set<int>& links, const std::vector<int>& taken,
+                                            const std::vector<int>& newEnds)
+{
+    TQorGameRules& r = H.R();
+    const auto isTaken = [&](int f) { return std::find(taken.begin(), taken.end(), f) != taken.end(); };
+    // The open ends of the links, and those of the others by link.
     std::vector<int> queue;
-    std::set<int> goals;
     std::vector<char> seen(static_cast<size_t>(r.Board.FragCount()), 0);
     const auto start = [&](int g) {
         if (g >= 0 && g < r.Board.FragCount() && !seen[static_cast<size_t>(g)]) {
@@ -785,31 +798,41 @@ bool TScriptedPlayer::WallsOff(const std::vector<int>& frags, const std::set<int
             queue.push_back(g);
         }
     };
+    std::map<int, std::set<int>> goalsAt;
+    std::map<int, std::vector<int>> endsOf;
     for (int g : newEnds)
         start(g);
     for (const TOpenEnd& end : r.Level.OpenEnds) {
-        if (!r.Board.FragUsable(end.Frag) || mine(end.Frag))
+        if (!r.Board.FragUsable(end.Frag) || isTaken(end.Frag))
             continue;
         for (const TConnection& c : r.Board.ConnectionsOf(end.Frag)) {
             if (c.MyBorder != end.Border || LinkOf(c.Neighbour) == 0)
                 continue;
-            if (links.count(LinkOf(c.Neighbour)))
+            const int l = LinkOf(c.Neighbour);
+            if (links.count(l)) {
                 start(end.Frag);
-            else
-                goals.insert(end.Frag);
+            } else {
+                goalsAt[end.Frag].insert(l);
+                endsOf[l].push_back(end.Frag);
+            }
         }
     }
+    // A link reached is joined: the way goes on from its other open ends.
+    std::set<int> reached;
     for (size_t i = 0; i < queue.size(); ++i) {
         const int f = queue[i];
-        if (goals.count(f))
-            return false;
+        if (const auto at = goalsAt.find(f); at != goalsAt.end())
+            for (int l : at->second)
+                if (reached.insert(l).second)
+                    for (int g : endsOf[l])
+                        start(g);
         for (const TConnection& c : r.Board.ConnectionsOf(f)) {
             const int g = c.Neighbour;
-            if (r.Board.FragUsable(g) && !mine(g) && !(r.IsBusy(g) && !r.HoldsGhost(g)))
+            if (r.Board.FragUsable(g) && !isTaken(g) && !(r.IsBusy(g) && !r.HoldsGhost(g)))
                 start(g);
         }
     }
-    return true;
+    return reached;
 }
 
 bool TScriptedPlayer::Acceptable(int32_t score, size_t belt) const

@@ -113,9 +113,15 @@ private:
     // Whether the game would refuse the piece on frags for sealing the links
     // it joins while links apart remain.
     bool Seals(const TComplexFishkaType* type, const std::vector<int>& frags, const std::set<int>& links);
-    // Whether the piece on frags leaves the links it joins no free way to the
-    // open ends of links apart or bonus points while they had one before.
+    // Whether the piece on frags leaves the links it joins no free way to
+    // the open ends of a link apart or bonus point they had a way to before.
     bool WallsOff(const std::vector<int>& frags, const std::set<int>& links, const std::vector<int>& newEnds);
+    // The other links a free path leads to from the open ends of these
+    // links, with the frags taken covered and the new ends opened; a link
+    // reached leads on from its own open ends.
+    std::set<int> GoalsReached(const std::set<int>& links, const std::vector<int>& taken,
+                               const std::vector<int>& newEnds);
+    std::map<std::set<int>, std::set<int>> m_reached; // links -> GoalsReached now
     // Whether a piece of the level (any turn of a one-cell type it deals)
     // could fill free frag g with the cells of placed put on the board.
     bool EndFillable(int g, const std::map<int, int>& placed);
