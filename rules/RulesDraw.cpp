@@ -396,9 +396,11 @@ void TQorGameRules::DrawPlacementMarks(const std::string& surface)
                 const TPoint at = ArrowAt(b, a.X, sy, BlinkPhase);
                 const TCutDraw cut = DrawBoardClipped(surface, "Ar" + std::to_string(b) + ".png", at.X, at.Y,
                                                       MarkViewBottom, 255, 0, 0, "Ar1.png");
+                // The blink moves the arrow up to two pixels a step: the
+                // area queued holds it where the step before drew it.
                 if (cut.Drawn)
-                    m_host.RedrawRects().push_back(Rect(cut.Screen.Left - 1, cut.Screen.Top - 1,
-                                                        cut.Screen.Right + 1, cut.Screen.Bottom + 1));
+                    m_host.RedrawRects().push_back(Rect(cut.Screen.Left - 2, cut.Screen.Top - 2,
+                                                        cut.Screen.Right + 2, cut.Screen.Bottom + 2));
             } else if (ConflictBorder == -1) {
                 const TPoint at = CrossAt(b, a.X, sy);
                 TCutDraw cut = DrawBoardClipped(surface, "x.png", at.X, at.Y, MarkViewBottom, 255, 0, 0);

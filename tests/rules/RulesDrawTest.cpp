@@ -338,7 +338,7 @@ TEST_F(TRulesDrawTest, PlacementMarksShowArrowsWhereTheHeldPieceConnectsAndCross
     // Anchor (165, 160): arrow at (180, 160 - 7), cross at (198, 173), each 5 lower on the screen.
     EXPECT_THAT(Draws(), ElementsAre("DrawAlpha MemoryBufer Ar1.png 180,158 a255",
                                      "DrawAlpha MemoryBufer x.png 198,178 a255"));
-    EXPECT_THAT(Texts(host.Rects), ElementsAre("179,157,191,169", "198,178,212,192"));
+    EXPECT_THAT(Texts(host.Rects), ElementsAre("178,156,192,170", "198,178,212,192"));
 
     // No arrows while the piece does not fit; no crosses after a conflict.
     rules->Level.HeldFits = false;
@@ -358,6 +358,43 @@ TEST_F(TRulesDrawTest, PlacementMarksShowArrowsWhereTheHeldPieceConnectsAndCross
     rules->DrawPlacementMarks("MemoryBufer");
     EXPECT_THAT(Draws(), ElementsAre("DrawAlpha MemoryBufer x.png 158,478 a255 from 0,0,13,12"));
     EXPECT_THAT(Texts(host.Rects), ElementsAre("158,478,172,600"));
+}
+
+TEST_F(TRulesDrawTest, AnArrowQueuesTheAreaItStoodOnBeforeTheBlinkMovedIt)
+{
+    // A piece held still over a place it fits: only the arrows change from
+    // frame to frame. Each blink step, the areas queued must hold the arrow
+    // where the step before drew it, or the screen keeps a row of it.
+    host.PictureSizes["Ar1.png"] = {10, 10};
+    rules->Level.HeldFits = true;
+    rules->ConflictBorder = -1;
+    for (const auto& [type, border] : {std::pair{"13", 1}, {"13", 3}, {"24", 2}, {"24", 4}}) {
+        rules->Level.OpenEnds.clear();
+        Hold(type, Frag(4, 4));
+        rules->HeldFishkaFrags.fill(-1);
+        rules->HeldFishkaFrags[0] = Frag(4, 4);
+        OpenEnd(Frag(4, 4), static_cast<uint8_t>(border), false);
+        TRect before{};
+        for (const int phase : {1, -1, 0, 1}) {
+            host.Calls.clear();
+            host.Rects.clear();
+            rules->BlinkPhase = phase;
+            rules->DrawPlacementMarks("MemoryBufer");
+            const std::vector<std::string> draws = Draws();
+            ASSERT_EQ(draws.size(), 1u) << "border " << border;
+            int32_t x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(draws[0].c_str(), "DrawAlpha MemoryBufer Ar%*d.png %d,%d", &x, &y), 2);
+            if (before.Right > before.Left) {
+                bool held = false;
+                for (const TRect& r : host.Rects)
+                    held = held || (r.Left <= before.Left && r.Top <= before.Top && r.Right >= before.Right &&
+                                    r.Bottom >= before.Bottom);
+                EXPECT_TRUE(held) << "border " << border << ", phase " << phase << ": " << R(before)
+                                  << " not within " << ::testing::PrintToString(Texts(host.Rects));
+            }
+            before = TRect{x, y, x + 10, y + 10};
+        }
+    }
 }
 
 // ----- highlighted frags ---------------------------------------------------------------
