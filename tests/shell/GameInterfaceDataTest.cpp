@@ -180,6 +180,28 @@ TEST_F(GameInterfaceDataTest, ScriptsCallOnlyPublishedHandlersAndEveryHandlerHas
     }
 }
 
+// Text under the pointer stays as readable as it was: a label that does
+// nothing keeps its colour, one that answers the mouse (a button, a box, a
+// link) takes another colour, never the black of a colour left out.
+TEST_F(GameInterfaceDataTest, EveryCaptionKeepsAColourUnderThePointer)
+{
+    const std::regex name("<p n=\"Name\">([^<]+)</p>");
+    size_t labels = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it) {
+        const auto* label = dynamic_cast<const TQorLabel*>(UI().FindObject((*it)[1].str()));
+        if (!label)
+            continue;
+        ++labels;
+        const bool box = dynamic_cast<const TQorCheckBox*>(label) || dynamic_cast<const TQorRadioButton*>(label);
+        if (box || !label->OnMouseUp.empty() || !label->OnMouseDown.empty() || !label->MouseOverPicture.empty()) {
+            EXPECT_NE(label->MouseOverColor, 0) << (*it)[1].str() << " turns black under the pointer";
+        } else {
+            EXPECT_EQ(label->MouseOverColor, label->Color) << (*it)[1].str() << " changes colour under the pointer";
+        }
+    }
+    EXPECT_GT(labels, 200u);
+}
+
 TEST_F(GameInterfaceDataTest, KeepsWindowsLineEnds)
 {
     size_t lines = 0;
