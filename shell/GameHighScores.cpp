@@ -4,6 +4,7 @@
 
 #include "foundation/CUnit.h"
 #include "foundation/Files.h"
+#include "foundation/QorParser.h"
 #include "interface/QorGrid.h"
 
 #include <filesystem>
@@ -18,18 +19,21 @@ constexpr size_t MaxLoadedHighScores = 21;
 // A larger file is not read.
 constexpr size_t MaxHighScoresFileSize = size_t(1) << 20;
 
+// The name goes into its quotes with the XML entities, so that a double quote
+// in it does not end the value early. Files from before names kept their
+// quotes hold no entity but a rare literal one, and read as they were written.
 std::string HighScoreLine(const THighScore& entry)
 {
-    return "<High name=\"" + entry.Name + "\" score=\"" + std::to_string(entry.Score) + "\" />";
+    return "<High name=\"" + EncodeEntities(entry.Name) + "\" score=\"" + std::to_string(entry.Score) + "\" />";
 }
 
-// The name as the table can keep it: double quotes and control characters
-// would break the line it is stored in and the grid row it is shown in.
+// The name as the table keeps it: control characters would break the line
+// it is stored in; everything else the player typed stays.
 std::string CleanHighScoreName(const std::string& name)
 {
     std::string clean;
     for (char c : name)
-        if (c != '"' && static_cast<unsigned char>(c) >= 32)
+        if (static_cast<unsigned char>(c) >= 32)
             clean += c;
     return clean;
 }
@@ -62,7 +66,7 @@ void TQorGameEngine::LoadHighScores(const std::string& fileName, THighScores& sc
             line.pop_back();
         const std::string plain = UnscrambleText(line);
         THighScore entry;
-        entry.Name = GetQuotedValue(plain, "name");
+        entry.Name = DecodeEntities(GetQuotedValue(plain, "name"));
         // The score follows the name, which may itself hold the text score=".
         const size_t nameAt = plain.find("name=\"");
         const size_t nameEnd = nameAt == std::string::npos ? std::string::npos : plain.find('"', nameAt + 6);
@@ -99,9 +103,15 @@ void TQorGameEngine::WTitle_BHighScores_MouseUp()
     if (!grid)
         return;
     grid->ClearRows();
-    for (size_t i = 0; i < HighScores.size(); ++i)
-        grid->SetAddCells(GridCell(std::to_string(i + 1)) + GridCell(CleanHighScoreName(HighScores[i].Name)) +
+    for (size_t i = 0; i < HighScores.size(); ++i) {
+        grid->SetAddCells(GridCell(std::to_string(i + 1)) + GridCell("") +
                           GridCell(std::to_string(HighScores[i].Score)));
+        // The name goes into its cell as it stands: the cell description
+        // has no way to write a double quote inside a value.
+        if (grid->Cells.size() >= 2)
+            grid->Cells[grid->Cells.size() - 2].Text = Utf8ToWide(CleanHighScoreName(HighScores[i].Name));
+    }
+    grid->Invalidate();
 }
 
 void TQorGameEngine::WGameComplete_BOk_MouseUp()

@@ -80,6 +80,23 @@ TEST_F(GameHighScoresTest, ANameHoldingTheScoreKeySurvivesSavingAndLoading)
     EXPECT_EQ(back, scores);
 }
 
+TEST_F(GameHighScoresTest, NamesWithQuotesAndMarkupCharactersComeBackWhole)
+{
+    // What players type: quotes, the characters of the line's own markup,
+    // text that looks like an entity, letters beyond ASCII.
+    const THighScores scores = {{"Jo \"Ace\" B", 90}, {"\"", 80}, {"a<b>&c", 70}, {"&quot;", 60},
+                                {"&amp;\"&", 50},    {"Jürgen", 40}, {"name=\" score=\"9\"", 30}};
+    E().SaveHighScores(File(), scores);
+    THighScores back;
+    E().LoadHighScores(File(), back);
+    EXPECT_EQ(back, scores);
+
+    // A file written before names kept their quotes reads as it always did.
+    WriteScores({Line("Tom & Jerry", "20"), Line("Ann", "10")});
+    E().LoadHighScores(File(), back);
+    EXPECT_EQ(back, (THighScores{{"Tom & Jerry", 20}, {"Ann", 10}}));
+}
+
 TEST_F(GameHighScoresTest, InsertGoesAfterEqualAndHigherScores)
 {
     THighScores scores = {{"a", 50}, {"b", 30}, {"c", 30}, {"d", 10}};
@@ -144,9 +161,9 @@ TEST_F(GameHighScoresTest, HighScoreWindowListsRankNameAndScore)
 {
     LoadHighScoreWindows();
     W<TQorGrid>("WHighScores_GHighScores").SetAddCells("Text=\"old\";Text=\"x\";Text=\"y\";");
-    E().HighScores = {{"Anna", 900}, {"Bo", 500}};
+    E().HighScores = {{"Anna", 900}, {"Bo \"B\"; x", 500}};
     E().WTitle_BHighScores_MouseUp();
-    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Bo", "500"}));
+    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Bo \"B\"; x", "500"}));
     EXPECT_EQ(W<TQorGrid>("WHighScores_GHighScores").DataRowCount(), 2);
 }
 
@@ -155,17 +172,17 @@ TEST_F(GameHighScoresTest, FinishedGameEntersTheScoreAndShowsTheTable)
     LoadHighScoreWindows();
     E().HighScores = {{"Anna", 900}, {"Bo", 500}};
     E().Game().TotalScore = 700;
-    W<TQorEdit>("WGameComplete_EName").SetCaption(u"Ca\"rl");
+    W<TQorEdit>("WGameComplete_EName").SetCaption(u"Ca\"rl\t");
     UI().ShowModal("WGameComplete");
     E().FrameTime = 5000;
 
     E().WGameComplete_BOk_MouseUp();
-    EXPECT_EQ(E().PlayerName, "Carl");
-    EXPECT_EQ(E().HighScores, (THighScores{{"Anna", 900}, {"Carl", 700}, {"Bo", 500}}));
+    EXPECT_EQ(E().PlayerName, "Ca\"rl");
+    EXPECT_EQ(E().HighScores, (THighScores{{"Anna", 900}, {"Ca\"rl", 700}, {"Bo", 500}}));
     THighScores saved;
     E().LoadHighScores(File(), saved);
     EXPECT_EQ(saved, E().HighScores);
-    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Carl", "700", "3", "Bo", "500"}));
+    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Ca\"rl", "700", "3", "Bo", "500"}));
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
     ASSERT_EQ(E().SoundEffects.size(), 1u);
     EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
