@@ -216,6 +216,10 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
         LoadLanguage();
         SaveLanguageToReg();
         RefreshNumbersAfterLanguageChange();
+        // Cancel in the options window takes back only a language chosen
+        // while that window is open; one chosen from the title stands.
+        if (!WidgetShown("WOptions"))
+            PrevLanguage = CurrentLanguage;
     }
     InterfaceEngine->HideTopModal();
     RedrawRects = {WholeScreen};

@@ -222,7 +222,7 @@ TEST_F(GameLanguageTest, LanguageWindowOkSwitchesToTheCheckedButton)
 
     E().WLanguage_BOk_MouseUp();
     EXPECT_TRUE(SameTextAscii(E().CurrentLanguage, "deu"));
-    EXPECT_TRUE(SameTextAscii(E().PrevLanguage, "enu"));
+    EXPECT_TRUE(SameTextAscii(E().PrevLanguage, "deu")) << "chosen outside the options window";
     EXPECT_EQ(StoredLanguage(), "DEU");
     EXPECT_EQ(Prop("WTitle_LHello", "Caption"), "Hallo");
     EXPECT_EQ(Prop("WGame_LScoreCount", "Caption"), "77");
@@ -231,11 +231,26 @@ TEST_F(GameLanguageTest, LanguageWindowOkSwitchesToTheCheckedButton)
     EXPECT_EQ(E().RedrawRects, TRects{WholeScreen});
     EXPECT_EQ(E().FrameCount, frames + 1);
 
-    // Cancel in the options window takes the choice back.
+    // Chosen from the title, the language stays when the options window is
+    // opened and cancelled later.
+    UI().ShowModal("WOptions");
     E().WOptions_BCancel_MouseUp();
+    EXPECT_TRUE(SameTextAscii(E().CurrentLanguage, "deu"));
+    EXPECT_EQ(Prop("WTitle_LHello", "Caption"), "Hallo");
+    EXPECT_EQ(StoredLanguage(), "DEU");
+    UI().HideTopModal();
+
+    // Chosen while the options window is open, Cancel there takes it back.
+    UI().ShowModal("WOptions");
+    UI().ShowModal("WLanguage");
+    W<TQorRadioButton>("WLanguage_RBENU").SetChecked(true);
+    E().WLanguage_BOk_MouseUp();
     EXPECT_TRUE(SameTextAscii(E().CurrentLanguage, "enu"));
     EXPECT_EQ(Prop("WTitle_LHello", "Caption"), "Hello!");
-    EXPECT_EQ(StoredLanguage(), "enu");
+    E().WOptions_BCancel_MouseUp();
+    EXPECT_TRUE(SameTextAscii(E().CurrentLanguage, "deu"));
+    EXPECT_EQ(Prop("WTitle_LHello", "Caption"), "Hallo");
+    EXPECT_TRUE(SameTextAscii(StoredLanguage(), "deu"));
 }
 
 TEST_F(GameLanguageTest, OkWithoutCheckedButtonOrWithTheSameCodeKeepsTheLanguage)
