@@ -327,6 +327,13 @@ void TQorForm::MouseMove(TShiftState shift, int32_t x, int32_t y)
             Children[i]->MouseMove(shift, x, y);
 }
 
+void TQorForm::MouseLeave()
+{
+    TQorInterfaceObject::MouseLeave();
+    for (TQorInterfaceObject* child : Children)
+        child->MouseLeave();
+}
+
 void TQorForm::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     Dragging = false;

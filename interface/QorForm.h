@@ -77,6 +77,7 @@ public:
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled) override;
+    void MouseLeave() override;
 
 private:
     void SaveDragStarts();

@@ -161,6 +161,9 @@ void TQorInterfaceEngine::ShowModal(const std::string& name)
     auto* form = dynamic_cast<TQorForm*>(FindObject(name));
     if (!form || ShownIndex(form) >= 0)
         return;
+    // Input goes to the top window only: the one beneath keeps no button lit.
+    if (TQorForm* top = GetTopForm())
+        top->MouseLeave();
     form->SetVisible(true);
     ShownForms.push_back(form);
     form->Invalidate();
@@ -179,9 +182,11 @@ void TQorInterfaceEngine::HideForm(TQorForm* form)
         TQorForm* top = ShownForms.back();
         area = BoundingRect(area, top->BoundsRect());
         ShownForms.pop_back();
+        top->MouseLeave();
         top->SetVisible(false);
     }
     ShownForms.pop_back();
+    form->MouseLeave();
     form->SetVisible(false);
     if (TQorForm* top = GetTopForm()) {
         // A window that changed in this frame already keeps its own old area.

@@ -479,6 +479,15 @@ void TQorLabel::MouseMove(TShiftState, int32_t x, int32_t y)
     }
 }
 
+void TQorLabel::MouseLeave()
+{
+    TQorInterfaceObject::MouseLeave();
+    if (MouseIn) {
+        MouseIn = false;
+        Invalidate();
+    }
+}
+
 void TQorLabel::MouseUp(TMouseButton button, TShiftState, int32_t x, int32_t y)
 {
     if (button != TMouseButton::mbLeft || !Pressed)

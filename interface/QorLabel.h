@@ -119,6 +119,7 @@ public:
     void Refresh() override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseLeave() override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void Draw() override;
     // The bounds and the text, which may run past them: a wrapped line may

@@ -257,6 +257,17 @@ void TQorSlider::MouseDown(TMouseButton button, TShiftState shift, int32_t x, in
     Invalidate();
 }
 
+void TQorSlider::MouseLeave()
+{
+    TQorInterfaceObject::MouseLeave();
+    UpButton->MouseIn = false;
+    DownButton->MouseIn = false;
+    if (BarMouseOver) {
+        BarMouseOver = false;
+        Invalidate();
+    }
+}
+
 void TQorSlider::MouseMove(TShiftState shift, int32_t x, int32_t y)
 {
     UpButton->MouseIn = false;

@@ -98,6 +98,7 @@ public:
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     // Ends a drag and releases the buttons, wherever the pointer is.
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseLeave() override;
     // The track, the bar, then the buttons whose picture is not empty.
     void Draw() override;
 

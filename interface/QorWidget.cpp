@@ -434,6 +434,8 @@ void TQorInterfaceObject::MouseWheel(TShiftState, int32_t, TPoint, bool&) {}
 
 void TQorInterfaceObject::MouseMove(TShiftState, int32_t x, int32_t y) { MouseOver = PointInside(x, y); }
 
+void TQorInterfaceObject::MouseLeave() { MouseOver = false; }
+
 void TQorInterfaceObject::Draw()
 {
     IQorGraphic* graphic = Graphic();

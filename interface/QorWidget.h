@@ -165,6 +165,9 @@ public:
     virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void MouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled);
+    // The mouse no longer reaches the widget: its window was hidden or another
+    // window opened over it. Whatever showed the mouse over it goes.
+    virtual void MouseLeave();
 
     // Draws the picture at its offset. Callers draw only visible widgets.
     virtual void Draw();

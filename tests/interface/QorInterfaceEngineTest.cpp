@@ -3,6 +3,8 @@
 #include "InterfaceFixture.h"
 #include "foundation/Files.h"
 #include "interface/QorForm.h"
+#include "interface/QorLabel.h"
+#include "interface/QorSlider.h"
 #include "platform/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +280,57 @@ TEST_F(QorInterfaceStack, HideModalHidesEverythingAboveToo)
     Engine.HideModalList();
     Engine.ChangeTopModal("B");
     EXPECT_TRUE(Shown().empty());
+}
+
+// Buttons in two windows at the same place, the second window above the first.
+class QorInterfaceMouseOver : public TInterfaceFixture {
+protected:
+    void SetUp() override
+    {
+        const TProps window = {{"Width", "800"}, {"Height", "600"}, {"Visible", "true"}};
+        const TProps button = {{"Left", "10"},         {"Top", "10"},         {"Visible", "true"},
+                               {"Width", "100"},       {"Height", "30"},
+                               {"Picture", "Up.png"},  {"MouseOverPicture", "On.png"}};
+        Load(Widget("TQorForm", "root", "A", window) + Widget("TQorLabel", "A", "A_B", button) +
+             Widget("TQorForm", "A", "A_Inner", window) + Widget("TQorLabel", "A_Inner", "A_Inner_B", button) +
+             Widget("TQorSlider", "A", "A_S", {{"Visible", "true"}, {"Left", "10"}, {"Top", "10"}, {"Width", "200"}, {"Height", "20"}}) +
+             Widget("TQorForm", "root", "B", window) + Widget("TQorLabel", "B", "B_B", button));
+    }
+
+    // The picture a button draws now: what the player sees of it.
+    std::string Looks(const std::string& name)
+    {
+        Graphic.Calls.clear();
+        W<TQorLabel>(name).Draw();
+        return Graphic.Calls.empty() ? "" : Graphic.Calls.front().substr(5, 6);
+    }
+};
+
+TEST_F(QorInterfaceMouseOver, AButtonStaysLitOnlyWhileItsWindowGetsTheMouse)
+{
+    Engine.ShowModal("A");
+    Engine.MouseMove(0, 20, 20);
+    ASSERT_EQ(Looks("A_B"), "On.png");
+    ASSERT_EQ(Looks("A_Inner_B"), "On.png");
+    ASSERT_TRUE(W<TQorSlider>("A_S").BarMouseOver);
+
+    // A window opens over it (the button's click opened it): the button
+    // beneath no longer gets the mouse and shows so.
+    Engine.ShowModal("B");
+    EXPECT_EQ(Looks("A_B"), "Up.png");
+    EXPECT_EQ(Looks("A_Inner_B"), "Up.png");
+    EXPECT_FALSE(W<TQorSlider>("A_S").BarMouseOver);
+
+    // The window above closes with its own button lit; shown again, it
+    // lights nothing until the mouse moves over it.
+    Engine.MouseMove(0, 20, 20);
+    ASSERT_EQ(Looks("B_B"), "On.png");
+    Engine.HideTopModal();
+    EXPECT_EQ(Looks("A_B"), "Up.png") << "the mouse has not moved since";
+    Engine.ShowModal("B");
+    EXPECT_EQ(Looks("B_B"), "Up.png");
+    Engine.MouseMove(0, 21, 20);
+    EXPECT_EQ(Looks("B_B"), "On.png");
 }
 
 TEST_F(QorInterfaceStack, ChangeModalReplacesWindows)
