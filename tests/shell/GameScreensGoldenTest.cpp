@@ -48,20 +48,6 @@ protected:
         Frames(3);
     }
 
-    // A new game, the tutorial left, and level N played to its end: the
-    // between-level screen that offers level N + 1.
-    void AfterLevel(int level)
-    {
-        StartPlaying();
-        E().Rules->StartLevel(level);
-        Frames(2);
-        Click("WType_BOK");
-        Frames(5);
-        ExecMethod(&E(), "WLevelComplete_BOk_MouseUp");
-        Frames(5);
-        ASSERT_EQ(E().Game().ScreenState, ssBetweenLevels);
-    }
-
     // Saves under the names, as the save window would write them.
     void SaveAs(const std::vector<std::string>& names)
     {

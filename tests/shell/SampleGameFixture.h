@@ -173,4 +173,18 @@ protected:
         Frames(5);
         ASSERT_EQ(E().Game().ScreenState, ssPlaying);
     }
+
+    // A new game, the tutorial left, and level N played to its end: the
+    // between-level screen that offers level N + 1.
+    void AfterLevel(int level)
+    {
+        StartPlaying();
+        E().Rules->StartLevel(level);
+        Frames(2);
+        Click("WType_BOK");
+        Frames(5);
+        ExecMethod(&E(), "WLevelComplete_BOk_MouseUp");
+        Frames(5);
+        ASSERT_EQ(E().Game().ScreenState, ssBetweenLevels);
+    }
 };
