@@ -5,6 +5,7 @@
 
 #include "interface/QorForm.h"
 #include "interface/QorLabel.h"
+#include "interface/QorRichLabel.h"
 
 #include <cctype>
 
@@ -88,7 +89,7 @@ TEST_F(ScreensText, TheFirstLevelsIntroductionAndTheHelpTellTheRulesOfTheBeltAnd
          {"full belt loses", "drop section", "badges", "skills", "wand", "hammer", "charges", "yellow arrow",
           "\"+Piece\"", "\"Size\""},
          {"volles Band verliert", "Abwurf", "Plaketten", "Fähigkeiten", "Zauberstab", "Hammer", "Ladungen",
-          "gelbe Pfeil", "„+Teil“", "„Größe“"}},
+          "gelbe Pfeil", "»+Teil«", "»Größe«"}},
     };
     StartGame();
     for (const TCase& c : cases)
@@ -128,4 +129,37 @@ TEST_F(ScreensText, EveryControlOfTheGameScreenIsNamedOnTheScreen)
     German();
     for (const std::string& control : controls)
         EXPECT_FALSE(nameOf(control).empty()) << control << " is not named on the screen in German";
+}
+
+TEST_F(ScreensText, EveryCaptionDrawsWithLettersItsFontHas)
+{
+    // A character the font lacks draws as the missing-glyph box: typographic
+    // quotes or dashes in a text show as boxes on the screen.
+    auto expectDrawable = [this](const std::string& language) {
+        for (const auto& obj : UI().Items()) {
+            const auto* label = dynamic_cast<const TQorLabel*>(obj.get());
+            if (!label)
+                continue;
+            const TQorFont* font = E().FontEngine->FindFont(label->FontName);
+            if (!font)
+                continue;
+            std::u16string text = Utf8ToWide(label->GetCaption());
+            // A rich label's tags ("{...}") are not drawn.
+            if (dynamic_cast<const TQorRichLabel*>(label))
+                for (size_t open; (open = text.find(u'{')) != std::u16string::npos;) {
+                    const size_t close = text.find(u'}', open);
+                    if (close == std::u16string::npos)
+                        break;
+                    text.erase(open, close - open + 1);
+                }
+            for (char16_t c : text)
+                if (c >= u' ' && font->Descs.front().Code == 0xFFFD && font->CharDesc(c) == &font->Descs.front())
+                    ADD_FAILURE() << language << ": " << label->GetName() << " holds U+" << std::hex << int(c)
+                                  << ", which " << label->FontName << " lacks: " << label->GetCaption();
+        }
+    };
+    StartPlaying();
+    expectDrawable("English");
+    German();
+    expectDrawable("German");
 }
