@@ -429,6 +429,13 @@ public:
     void DrawBackground();
     // The shown level pictures into a surface, deepest first, cut to the board.
     void DrawPictures(const std::string& surface);
+    // The board part of "Background" drawn anew: the game screen's picture
+    // under the board, then the level pictures, as DrawBackground leaves it.
+    // A scroll step and a step of the board's fade use it; drawing the
+    // pictures alone over the last ones would keep the edge column that no
+    // backdrop covers, and the board plane's pictures at the alpha of the
+    // last full drawing.
+    void RedrawBoardPictures();
     // The layers of a frame, each into the surface being composed.
     void DrawFishkas(const std::string& surface);
     void DrawGhostFishkas(const std::string& surface);

@@ -229,6 +229,13 @@ void TQorGameRules::DrawPictures(const std::string& surface)
     }
 }
 
+void TQorGameRules::RedrawBoardPictures()
+{
+    const std::string background = "Background";
+    m_host.DrawPictureClipped(background, "GamePlay1.jpg", 0, 0, 255, BoardRect);
+    DrawPictures(background);
+}
+
 // ----- the layers of a frame -----------------------------------------------------
 
 void TQorGameRules::DrawFishkas(const std::string& surface)

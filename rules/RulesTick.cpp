@@ -148,10 +148,13 @@ void TQorGameRules::TickGamePlayTimer(uint32_t now)
     const uint8_t alpha = sinceFade < 0          ? 0
                           : sinceFade <= FadeTime ? static_cast<uint8_t>(Round(sinceFade * 255.0 / FadeTime))
                                                   : 255;
-    // The board fading in is drawn anew each frame, also once the view stands.
-    if (alpha != Level.BoardAlpha)
+    // The board fading in is drawn anew each frame, also once the view stands:
+    // its pieces, and the pictures of its plane in the background.
+    if (alpha != Level.BoardAlpha) {
+        Level.BoardAlpha = alpha;
+        RedrawBoardPictures();
         m_host.RedrawRects().push_back(BoardRedrawRect);
-    Level.BoardAlpha = alpha;
+    }
 
     if (t >= Game.ScrollNextTime) {
         Game.ScrollNextTime = SaturatingAdd(t, Game.ScrollStepPeriod);
@@ -196,7 +199,7 @@ void TQorGameRules::ScrollStep()
         // Added to what the frame queued already: the frame that completes
         // the level has queued the whole screen (the belt is emptied).
         m_host.RedrawRects().push_back(BoardRedrawRect);
-        DrawPictures("Background");
+        RedrawBoardPictures();
         return;
     }
     if (ScrollTarget == y)
@@ -229,7 +232,7 @@ void TQorGameRules::ScrollStep()
         }
     }
     m_host.RedrawRects().push_back(BoardRedrawRect);
-    DrawPictures("Background");
+    RedrawBoardPictures();
     UpdateBossVisibility();
 }
 

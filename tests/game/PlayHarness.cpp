@@ -315,6 +315,9 @@ void TPlayHarness::CheckFrame(bool presented)
         return;
     if (m_options.CheckScreen && presented)
         CheckScreen();
+    if (m_options.CheckScreen && presented && !Failed() &&
+        m_frame % std::max(m_options.BackgroundCheckEvery, 1) == 0)
+        CheckBackground();
     if (m_options.CheckInvariants && !Failed() && m_engine->Rules)
         if (const std::string fault = CheckGameInvariants(R()); !fault.empty())
             Fail(fault);
@@ -431,6 +434,48 @@ void TPlayHarness::CheckScreen()
     fs::create_directories(png.parent_path(), ignored);
     if (SaveSurfacePNG(*composed, png))
         what += "; composed: " + png.string();
+    Fail(what);
+}
+
+void TPlayHarness::CheckBackground()
+{
+    // The frame draws the field over "Background", which the game keeps from
+    // one change to the next; a part it forgot to draw anew shows on the
+    // screen and in the composed frame alike. The background drawn afresh
+    // from the records must be the one kept.
+    TSurface* background = E().SurfEngine.Find("Background");
+    if (!background || !background->IsLive() || R().Game.ScreenState != ssPlaying)
+        return;
+    const size_t bytes = static_cast<size_t>(background->Pitch) * static_cast<size_t>(background->Height);
+    const std::vector<uint8_t> before(background->Bits, background->Bits + bytes);
+    const TRects queued = E().RedrawRects;
+    R().DrawBackground();
+    E().RedrawRects = queued;
+    if (std::memcmp(before.data(), background->Bits, bytes) == 0)
+        return;
+    int64_t count = 0;
+    TRect box{background->Width, background->Height, -1, -1};
+    for (int32_t y = 0; y < background->Height; ++y)
+        for (int32_t x = 0; x < background->Width; ++x) {
+            const size_t at = static_cast<size_t>(y) * background->Pitch + static_cast<size_t>(x) * 4;
+            if (std::memcmp(before.data() + at, background->Bits + at, 3) == 0)
+                continue;
+            ++count;
+            box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
+        }
+    char text[160];
+    std::snprintf(text, sizeof text, "the background differs from one drawn afresh in %lld pixels within (%d, %d, %d, %d)",
+                  static_cast<long long>(count), box.Left, box.Top, box.Right, box.Bottom);
+    std::string what = text;
+    const fs::path dir = fs::path(QOR_BINARY_DIR) / "playthrough";
+    const std::string stem = m_name + "_frame" + std::to_string(m_frame);
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    if (SaveSurfacePNG(*background, dir / (stem + "_background_afresh.png")))
+        what += "; afresh: " + (dir / (stem + "_background_afresh.png")).string();
+    std::memcpy(background->Bits, before.data(), bytes);
+    if (SaveSurfacePNG(*background, dir / (stem + "_background.png")))
+        what += "; kept: " + (dir / (stem + "_background.png")).string();
     Fail(what);
 }
 

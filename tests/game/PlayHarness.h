@@ -25,6 +25,8 @@ struct TPlayOptions {
     bool CheckDrawing = true;       // the presented picture against the records and the pictures (DrawCheck.h)
     int DrawCheckEvery = 1;         // the drawing check on every Nth presented frame (a stale or missing
                                     // object stays on the screen, so it is still found within N frames)
+    int BackgroundCheckEvery = 10;  // the kept level background against one drawn afresh, on every Nth frame in
+                                    // play (with CheckScreen; a stale part stays until the background is drawn again)
     bool CheckInvariants = true;    // the board's records against each other (GameInvariants.h)
 };
 
@@ -115,6 +117,10 @@ public:
 private:
     void CheckFrame(bool presented);
     void CheckScreen();
+    // In play: "Background" as the game keeps it against one drawn afresh
+    // from the records (a part not drawn anew is wrong on the screen and in
+    // the composed frame alike).
+    void CheckBackground();
     void CheckDrawn();
     void ReadLogs();
     void ReadLog(const std::string& name, uintmax_t& size);

@@ -349,8 +349,10 @@ TEST_F(TRulesTickTest, BurningEndsInAshes)
     EXPECT_THAT(host.Calls, Contains("UpdateTitleEffect 100000"));
 }
 
-TEST_F(TRulesTickTest, EveryScrollStepRedrawsTheLevelPicturesIntoTheBackground)
+TEST_F(TRulesTickTest, EveryScrollAndFadeStepDrawsTheBoardPartOfTheBackgroundAnew)
 {
+    // The game screen's picture under the board first, so that nothing of the
+    // last drawing stays where no picture covers the board, then the pictures.
     TLevelPicture picture;
     picture.Images = {"rock.png"};
     picture.Visible = true;
@@ -363,18 +365,32 @@ TEST_F(TRulesTickTest, EveryScrollStepRedrawsTheLevelPicturesIntoTheBackground)
     rules->ScrollTarget = 1000;
     rules->ScrollMid = 1000;
     rules->Game.ScrollNextTime = 0;
+    const std::string under = "DrawClipped Background GamePlay1.jpg 0,0 a255 clip 5,5,605,490";
     Frame(30);
     ASSERT_EQ(rules->Level.CurrentY, 1000);
     EXPECT_THAT(host.CallsStartingWith("DrawClipped"),
-                ElementsAre("DrawClipped Background rock.png 105,345 a255 clip 5,5,605,490"));
+                ElementsAre(under, "DrawClipped Background rock.png 105,345 a255 clip 5,5,605,490"));
+
+    // The board fading in while the view stands: its plane's pictures fade
+    // with its pieces, and once it stands at full strength nothing is drawn.
+    rules->Game.ScrollNextTime = 1 << 30;
+    rules->Game.BoardFadeStart = Now() + 100;
+    host.Calls.clear();
+    for (int32_t ms : {100, 1000, 1000, 20})
+        Frame(ms);
+    EXPECT_THAT(host.CallsStartingWith("DrawClipped"),
+                ElementsAre(under, "DrawClipped Background rock.png 105,345 a0 clip 5,5,605,490", under,
+                            "DrawClipped Background rock.png 105,345 a128 clip 5,5,605,490", under,
+                            "DrawClipped Background rock.png 105,345 a255 clip 5,5,605,490"));
 
     // The completed level's sweep too.
     host.Calls.clear();
+    rules->Game.ScrollNextTime = 0;
     rules->Level.LevComplete = true;
     rules->Level.ScrollMinY = 0;
     rules->Level.ScrollMaxY = 2000;
     rules->ScrollVelocity = 2;
     Frame(30);
     EXPECT_THAT(host.CallsStartingWith("DrawClipped"),
-                ElementsAre("DrawClipped Background rock.png 105,343 a255 clip 5,5,605,490"));
+                ElementsAre(under, "DrawClipped Background rock.png 105,343 a255 clip 5,5,605,490"));
 }

@@ -6,6 +6,8 @@
 #include "interface/QorHint.h"
 #include "rules/ScreenAreas.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -136,4 +138,55 @@ TEST_F(TutorialHints, EveryBubbleLeavesItsPlaceAndTheLinkLeadingThereInSight)
     for (int i = 0; i < 1000 && R().Game.TutorialStep == 5; ++i)
         Frames(1);
     CheckBubble("WGame_HFillThisPlace", 6);
+}
+
+// Every bubble the game shows at a point reaches it with its tail: the
+// refusal hints at the held piece, the ghost hint at its piece (shown where
+// they were, with the picture the interface gives them) and the click hints
+// on either side of the screen.
+TEST_F(TutorialHints, EveryBubbleReachesThePointItIsShownAt)
+{
+    StartPlaying();
+    Frames(5);
+    struct TCase {
+        const char* Hint;
+        int32_t Placement;
+    };
+    const TCase cases[] = {{"WGame_Hint1", -1},          {"WGame_Hint2", -1},           {"WGame_Hint3", -1},
+                           {"WGame_HLeftClick", 0},      {"WGame_HLeftClickToPut", 0},  {"WGame_HFillThisPlace", 0},
+                           {"WGame_HRightClickToRotateAndPut", 0}};
+    const TPoint points[] = {{120, 140}, {480, 140}, {120, 380}, {480, 380}};
+    for (const TCase& c : cases)
+        for (const TPoint& p : points) {
+            SCOPED_TRACE(std::string(c.Hint) + " at (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")");
+            R().ShowHintAt(c.Hint, p.X, p.Y, c.Placement);
+            Frames(1);
+            const auto& bubble = W<TQorHint>(c.Hint);
+            ASSERT_TRUE(bubble.Visible);
+            const TSurface* picture = E().SurfEngine.Find(bubble.Picture);
+            ASSERT_TRUE(picture && picture->AlphaBits()) << bubble.Picture;
+            // The nearest pixel of the bubble that is drawn opaque, and the
+            // rows of its body (opaque nearly across; the tail is narrow).
+            const int32_t left = bubble.AbsLeft + bubble.PictureLeft, top = bubble.AbsTop + bubble.PictureTop;
+            double nearest = 1e9;
+            int32_t bodyTop = INT32_MAX, bodyBottom = INT32_MIN;
+            for (int32_t y = 0; y < picture->Height; ++y) {
+                int32_t opaque = 0;
+                for (int32_t x = 0; x < picture->Width; ++x)
+                    if (picture->AlphaBits()[size_t(y) * size_t(picture->Width) + size_t(x)] >= 128) {
+                        ++opaque;
+                        nearest = std::min(nearest, std::hypot(left + x - p.X, top + y - p.Y));
+                    }
+                if (opaque * 5 >= picture->Width * 4) {
+                    bodyTop = std::min(bodyTop, top + y);
+                    bodyBottom = std::max(bodyBottom, top + y);
+                }
+            }
+            EXPECT_LE(nearest, 4.0) << "the bubble " << bubble.Picture << " at (" << left << ", " << top
+                                    << ") ends " << nearest << " pixels from its point";
+            // Its tail leads there: the body with the text stands off the point.
+            const int32_t off = std::max({bodyTop - p.Y, p.Y - bodyBottom, left - p.X, p.X - (left + picture->Width)});
+            EXPECT_GE(off, 12) << "the body of the bubble " << bubble.Picture << " (rows " << bodyTop << " to "
+                               << bodyBottom << ") stands on its point";
+        }
 }
