@@ -1,6 +1,7 @@
 // The pictures of the sample levels as the board shows them: a thing that
 // stands on the board (a rock, a gate, a bonus point, a boss, a torch, a
-// lantern, a cloud) shows whole, none of it cut off at the board's edges.
+// lantern, a cloud) shows whole, none of it cut off at the board's edges, and
+// the scenery laid across the board reaches both of them.
 #include "tools/ArtData.h"
 #include "tools/LevelData.h"
 
@@ -46,9 +47,10 @@ TInk InkOf(const std::string& picture)
 } // namespace
 
 // A picture as wide as the board (the sky, the hills) is scenery laid across
-// the whole board: it runs off both edges by design. Every narrower picture
-// is a thing standing on the board, and each of its frames must show whole.
-TEST(LevelPictures, ThingsOnTheBoardStayInsideItsEdges)
+// the whole board: it meets both edges, with no strip of what lies behind it
+// beside it. Every narrower picture is a thing standing on the board, and
+// each of its frames must show whole.
+TEST(LevelPictures, ThingsOnTheBoardStayInsideItsEdgesAndSceneryMeetsThem)
 {
     std::map<std::string, TInk> inks;
     int checked = 0;
@@ -75,10 +77,16 @@ TEST(LevelPictures, ThingsOnTheBoardStayInsideItsEdges)
                 if (found == inks.end())
                     found = inks.emplace(name->Value, InkOf(name->Value)).first;
                 const TInk& ink = found->second;
-                if (ink.Width >= BoardWidth || ink.Last < 0)
+                if (ink.Last < 0)
                     continue;
                 ++checked;
                 const std::string what = picture->FindAttribute("Name")->Value + " (" + name->Value + ")";
+                if (ink.Width >= BoardWidth) {
+                    EXPECT_LE(left + ink.First, BoardRect.Left) << what << " leaves a strip at the board's left edge";
+                    EXPECT_GE(left + ink.Last, BoardRect.Right - 1) << what
+                                                                    << " leaves a strip at the board's right edge";
+                    continue;
+                }
                 EXPECT_GE(left + ink.First, BoardRect.Left) << what << " is cut off at the board's left edge";
                 EXPECT_LE(left + ink.Last, BoardRect.Right) << what << " is cut off at the board's right edge by "
                                                             << left + ink.Last - BoardRect.Right << " px";
