@@ -14,6 +14,9 @@
 
 namespace {
 
+// The game screen's picture, under the board and the panels.
+const std::string GameScreenPicture = "GamePlay1.jpg";
+
 constexpr int32_t White = 0xFFFFFF;
 constexpr int32_t LightGreen = 0x008000;
 constexpr uint8_t OffLinkTint = 180;     // black over pieces off the main link
@@ -173,7 +176,7 @@ void TQorGameRules::DrawBackground()
 {
     const std::string background = "Background";
     if (Game.ScreenState == ssPlaying) {
-        m_host.DrawPicture(background, "GamePlay1.jpg", 0, 0, 0, 0);
+        m_host.DrawPicture(background, GameScreenPicture, 0, 0, 0, 0);
         DrawHelper(Game.Helper, background, 0, 0, false);
         const std::string dropLabel = "WResource_LDropSection";
         if (m_host.WidgetExists(dropLabel)) {
@@ -232,7 +235,7 @@ void TQorGameRules::DrawPictures(const std::string& surface)
 void TQorGameRules::RedrawBoardPictures()
 {
     const std::string background = "Background";
-    m_host.DrawPictureClipped(background, "GamePlay1.jpg", 0, 0, 255, BoardRect);
+    m_host.DrawPictureClipped(background, GameScreenPicture, 0, 0, 255, BoardRect);
     DrawPictures(background);
 }
 

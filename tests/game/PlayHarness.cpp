@@ -50,6 +50,41 @@ bool SaveSurfacePNG(const TSurface& surface, const fs::path& path)
     return static_cast<bool>(out);
 }
 
+// Where two pictures of one size differ in colour, outside the skipped box
+// (inclusive; none when its right lies left of its left): how many pixels,
+// their bounding box, and the first pixel of each picture.
+struct TPixelDifference {
+    int64_t Count = 0;
+    TRect Box{INT32_MAX, INT32_MAX, -1, -1};
+    uint32_t First = 0, FirstOther = 0;
+};
+
+TPixelDifference ComparePixels(const uint8_t* a, size_t pitchA, const uint8_t* b, size_t pitchB, int32_t width,
+                               int32_t height, const TRect& skip)
+{
+    TPixelDifference d;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* rowA = a + static_cast<size_t>(y) * pitchA;
+        const uint8_t* rowB = b + static_cast<size_t>(y) * pitchB;
+        if (std::memcmp(rowA, rowB, rowBytes) == 0)
+            continue;
+        for (int32_t x = 0; x < width; ++x) {
+            if (std::memcmp(rowA + x * 4, rowB + x * 4, 3) == 0)
+                continue;
+            if (x >= skip.Left && x <= skip.Right && y >= skip.Top && y <= skip.Bottom)
+                continue;
+            if (d.Count++ == 0) {
+                std::memcpy(&d.First, rowA + x * 4, 4);
+                std::memcpy(&d.FirstOther, rowB + x * 4, 4);
+            }
+            d.Box = {std::min(d.Box.Left, x), std::min(d.Box.Top, y), std::max(d.Box.Right, x),
+                     std::max(d.Box.Bottom, y)};
+        }
+    }
+    return d;
+}
+
 } // namespace
 
 TPlayHarness::TPlayHarness(const std::string& name, TPlayOptions options) : m_options(options), m_name(name)
@@ -398,35 +433,17 @@ void TPlayHarness::CheckScreen()
     const int32_t width = std::min(screen->Width(), composed->Width);
     const int32_t height = std::min(screen->Height(), composed->Height);
     const TRect pointer = E().PointerBox;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    int64_t count = 0;
-    TRect box{width, height, -1, -1};
-    uint32_t shown = 0, made = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* a = screen->Bits() + static_cast<size_t>(y) * screen->Pitch();
-        const uint8_t* b = composed->Bits + static_cast<size_t>(y) * composed->Pitch;
-        if (std::memcmp(a, b, rowBytes) == 0)
-            continue;
-        for (int32_t x = 0; x < width; ++x) {
-            if (std::memcmp(a + x * 4, b + x * 4, 3) == 0)
-                continue;
-            if (x >= pointer.Left - 1 && x <= pointer.Right + 1 && y >= pointer.Top - 1 && y <= pointer.Bottom + 1)
-                continue;
-            if (count++ == 0) {
-                std::memcpy(&shown, a + x * 4, 4);
-                std::memcpy(&made, b + x * 4, 4);
-            }
-            box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
-        }
-    }
-    if (count == 0)
+    const TPixelDifference d = ComparePixels(
+        screen->Bits(), static_cast<size_t>(screen->Pitch()), composed->Bits, static_cast<size_t>(composed->Pitch),
+        width, height, TRect{pointer.Left - 1, pointer.Top - 1, pointer.Right + 1, pointer.Bottom + 1});
+    if (d.Count == 0)
         return;
     char text[200];
     std::snprintf(text, sizeof text,
                   "the screen differs from the composed frame in %lld pixels within (%d, %d, %d, %d), first "
                   "%06X shown, %06X composed",
-                  static_cast<long long>(count), box.Left, box.Top, box.Right, box.Bottom, shown & 0xFFFFFF,
-                  made & 0xFFFFFF);
+                  static_cast<long long>(d.Count), d.Box.Left, d.Box.Top, d.Box.Right, d.Box.Bottom,
+                  d.First & 0xFFFFFF, d.FirstOther & 0xFFFFFF);
     std::string what = text;
     const fs::path png =
         fs::path(QOR_BINARY_DIR) / "playthrough" / (m_name + "_frame" + std::to_string(m_frame) + "_composed.png");
@@ -451,21 +468,14 @@ void TPlayHarness::CheckBackground()
     const TRects queued = E().RedrawRects;
     R().DrawBackground();
     E().RedrawRects = queued;
-    if (std::memcmp(before.data(), background->Bits, bytes) == 0)
+    const size_t pitch = static_cast<size_t>(background->Pitch);
+    const TPixelDifference d = ComparePixels(before.data(), pitch, background->Bits, pitch, background->Width,
+                                             background->Height, TRect{0, 0, -1, -1});
+    if (d.Count == 0)
         return;
-    int64_t count = 0;
-    TRect box{background->Width, background->Height, -1, -1};
-    for (int32_t y = 0; y < background->Height; ++y)
-        for (int32_t x = 0; x < background->Width; ++x) {
-            const size_t at = static_cast<size_t>(y) * background->Pitch + static_cast<size_t>(x) * 4;
-            if (std::memcmp(before.data() + at, background->Bits + at, 3) == 0)
-                continue;
-            ++count;
-            box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
-        }
     char text[160];
     std::snprintf(text, sizeof text, "the background differs from one drawn afresh in %lld pixels within (%d, %d, %d, %d)",
-                  static_cast<long long>(count), box.Left, box.Top, box.Right, box.Bottom);
+                  static_cast<long long>(d.Count), d.Box.Left, d.Box.Top, d.Box.Right, d.Box.Bottom);
     std::string what = text;
     const fs::path dir = fs::path(QOR_BINARY_DIR) / "playthrough";
     const std::string stem = m_name + "_frame" + std::to_string(m_frame);
