@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -546,13 +547,24 @@ private:
     // Publishes each method of the window under its name.
     using THandlerEntry = std::pair<const char*, void (TQorGameEngine::*)()>;
     void PublishHandlerTable(std::initializer_list<THandlerEntry> handlers);
-    // Fills a saves grid from the "saves" folder and copies its selected
-    // text into the edit.
+    // Fills a saves grid from the "saves" folder, the newest save first,
+    // each row its name, the level it goes on with and the time it was
+    // written (in grids of three columns), and puts the chosen row's name
+    // into the edit.
     void FillSavesList(const std::string& gridName, const std::string& editName);
+    // The name a save is listed and typed as: the game's own saves
+    // (QuickSaveName, AutoSaveName) in the player's language, others as
+    // their file is named; SaveNameOf turns it back into the file's name.
+    std::string ShownSaveName(const std::string& name) const;
+    std::string SaveNameOf(const std::string& shown) const;
+    // The listed name of the grid's chosen row; empty without one.
+    std::string SelectedSaveShown(const std::string& gridName) const;
     // Runs the button's click script as a click on it would, with its sound;
     // false when it is no shown button with a script.
     bool PressButton(const std::string& name);
     bool WidgetShown(const std::string& object) const;
+    // The file names of the rows of each saves grid, by grid name.
+    std::map<std::string, std::vector<std::string>> ListedSaves;
     bool TopWindowIs(const std::string& name) const;
     // The save name the load or save window's edit holds, whichever is on top.
     std::string DeleteCandidateName() const;

@@ -9,8 +9,12 @@
 // them (for example "WLoadGame" or "WSaveGame" under "WDelete").
 #include "shell/GameEngine.h"
 
+#include "foundation/CUnit.h"
 #include "foundation/Files.h"
+#include "foundation/NumText.h"
+#include "foundation/QorParser.h"
 #include "interface/QorEdit.h"
+#include "interface/QorFont.h"
 #include "interface/QorForm.h"
 #include "interface/QorGrid.h"
 #include "interface/QorHint.h"
@@ -18,9 +22,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,15 +134,118 @@ void TQorGameEngine::ReturnToTitle()
     QueueSound(TitleSound, static_cast<int32_t>(FrameTime), true, TitleSoundPeriod, 0, 0);
 }
 
+namespace {
+
+// What the list shows of a saved game besides its name: the level it goes on
+// with and when it was written.
+struct TListedSave {
+    std::string Name;
+    int64_t Time = 0; // seconds since the epoch
+    int32_t Level = -1; // -1 when the file cannot be read as a saved game
+};
+
+// The level a saved game goes on with: the one it was saved in, or for a
+// game saved between levels the next one. -1 for a file that is no save.
+int32_t SavedLevel(const std::string& path)
+{
+    try {
+        std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!IsPlainText(text))
+            CryptBytes(bytes.data(), bytes.size(), DataFileKey);
+        TQorParser doc;
+        doc.LoadFromString(std::string(bytes.begin(), bytes.end()));
+        if (doc.Tags.empty() || doc.Tags.front()->Name != "SaveGameVellomir2")
+            return -1;
+        const TQorXMLTag& root = *doc.Tags.front();
+        int64_t level = 0;
+        const TQorParserAttribute* cur = root.FindAttribute("CurLevel");
+        if (!cur || !TryTextToIntStrict(cur->Value, level) || level < 0 || level > 999)
+            return -1;
+        const TQorParserAttribute* done = root.FindAttribute("LevComplete");
+        if (done && done->Value == "true" && level < 20)
+            ++level;
+        return static_cast<int32_t>(level);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::string LocalDateTime(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    if (!localtime_r(&t, &local))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
+    return text;
+}
+
+// The text cut to fit the width in the font, "..." marking the cut.
+std::u16string FitText(const TQorFont* font, const std::u16string& text, int32_t width)
+{
+    if (!font || font->TextWidth(text) <= width)
+        return text;
+    std::u16string cut = text;
+    while (!cut.empty() && font->TextWidth(cut + u"...") > width)
+        cut.pop_back();
+    return cut + u"...";
+}
+
+std::string CellText(const std::string& text)
+{
+    std::string cell = "Text=\"";
+    for (char c : text)
+        if (c != '"')
+            cell += c;
+    return cell + "\";";
+}
+
+} // namespace
+
+std::string TQorGameEngine::ShownSaveName(const std::string& name) const
+{
+    // The saves the game makes itself are named in the player's language.
+    if (name == QuickSaveName || name == AutoSaveName) {
+        const std::string shown = GetWidgetProperty(std::string("WResource_L") + name, "Caption");
+        if (!shown.empty())
+            return shown;
+    }
+    return name;
+}
+
+std::string TQorGameEngine::SaveNameOf(const std::string& shown) const
+{
+    for (const char* name : {QuickSaveName, AutoSaveName})
+        if (shown == ShownSaveName(name))
+            return name;
+    return shown;
+}
+
+std::string TQorGameEngine::SelectedSaveShown(const std::string& gridName) const
+{
+    const auto* grid = dynamic_cast<const TQorGrid*>(InterfaceEngine->FindObject(gridName));
+    const auto listed = ListedSaves.find(gridName);
+    if (!grid || listed == ListedSaves.end() || grid->Position < 0 ||
+        static_cast<size_t>(grid->Position) >= listed->second.size())
+        return {};
+    return ShownSaveName(listed->second[static_cast<size_t>(grid->Position)]);
+}
+
 void TQorGameEngine::FillSavesList(const std::string& gridName, const std::string& editName)
 {
     auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(gridName));
     if (!grid)
         return;
     grid->ClearRows();
+    std::vector<std::string>& rows = ListedSaves[gridName];
+    rows.clear();
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path folder = fs::path(DataFolder) / SavesFolder;
+    std::vector<TListedSave> saves;
     if (fs::is_directory(folder, error)) {
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             if (!it->is_regular_file(error))
@@ -143,15 +254,44 @@ void TQorGameEngine::FillSavesList(const std::string& gridName, const std::strin
             // Only "name.sav" in these very letters names a saved game.
             if (file.size() <= 4 || file.compare(file.size() - 4, 4, SaveExtension) != 0)
                 continue;
-            const std::string name = file.substr(0, file.size() - 4);
-            std::string cell = "Text=\"";
-            for (char c : name)
-                if (c != '"')
-                    cell += c;
-            grid->SetAddCells(cell + "\";");
+            TListedSave save;
+            save.Name = file.substr(0, file.size() - 4);
+            struct stat info {};
+            if (::stat(it->path().c_str(), &info) == 0)
+                save.Time = static_cast<int64_t>(info.st_mtime);
+            save.Level = SavedLevel(it->path().string());
+            saves.push_back(std::move(save));
         }
     }
-    SetWidgetProperty(editName, "Caption", grid->GetSelectedText());
+    // The newest first; saves of the same second by name.
+    std::sort(saves.begin(), saves.end(), [](const TListedSave& a, const TListedSave& b) {
+        return a.Time != b.Time ? a.Time > b.Time : a.Name < b.Name;
+    });
+    const TQorFont* font = grid->Font;
+    for (const TListedSave& save : saves) {
+        rows.push_back(save.Name);
+        std::u16string shown = Utf8ToWide(ShownSaveName(save.Name));
+        std::string cells;
+        if (grid->ColCount >= 3 && grid->Columns.size() >= 3) {
+            // The name, cut to its column; the level; the date.
+            const TColumn& column = grid->Columns[0];
+            shown = FitText(font, shown, column.Width - 2 * std::max(0, column.TextShiftLeft));
+            std::string level;
+            if (save.Level == 0)
+                level = GetWidgetProperty("WGame_LTutorial", "Caption");
+            else if (save.Level > 0)
+                level = GetWidgetProperty("WGame_LLevel", "Caption") + " " + std::to_string(save.Level);
+            cells = CellText(WideToUtf8(shown)) + CellText(level) + CellText(LocalDateTime(save.Time));
+            for (int32_t c = 3; c < grid->ColCount; ++c)
+                cells += "Text=\"\";";
+        } else {
+            cells = CellText(WideToUtf8(shown));
+            for (int32_t c = 1; c < grid->ColCount; ++c)
+                cells += "Text=\"\";";
+        }
+        grid->SetAddCells(cells);
+    }
+    SetWidgetProperty(editName, "Caption", SelectedSaveShown(gridName));
 }
 
 bool TQorGameEngine::PressButton(const std::string& name)
@@ -195,8 +335,8 @@ bool TQorGameEngine::TopWindowIs(const std::string& name) const
 std::string TQorGameEngine::DeleteCandidateName() const
 {
     if (TopWindowIs("WLoadGame"))
-        return GetWidgetProperty("WLoadGame_ELoadFile", "Caption");
-    return GetWidgetProperty("WSaveGame_ESaveFile", "Caption");
+        return SaveNameOf(GetWidgetProperty("WLoadGame_ELoadFile", "Caption"));
+    return SaveNameOf(GetWidgetProperty("WSaveGame_ESaveFile", "Caption"));
 }
 
 bool TQorGameEngine::SaveGameTo(const std::string& path)
@@ -355,14 +495,12 @@ void TQorGameEngine::WBetweenLevel_BSaveGame_MouseUp()
 
 void TQorGameEngine::WLoadGame_GFiles_MouseDown()
 {
-    auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject("WLoadGame_GFiles"));
-    SetWidgetProperty("WLoadGame_ELoadFile", "Caption", grid ? grid->GetSelectedText() : std::string());
+    SetWidgetProperty("WLoadGame_ELoadFile", "Caption", SelectedSaveShown("WLoadGame_GFiles"));
 }
 
 void TQorGameEngine::WSaveGame_GFiles_MouseDown()
 {
-    auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject("WSaveGame_GFiles"));
-    SetWidgetProperty("WSaveGame_ESaveFile", "Caption", grid ? grid->GetSelectedText() : std::string());
+    SetWidgetProperty("WSaveGame_ESaveFile", "Caption", SelectedSaveShown("WSaveGame_GFiles"));
 }
 
 void TQorGameEngine::WLoadGame_BDelete_MouseUp()
@@ -382,7 +520,7 @@ void TQorGameEngine::WDelete_BOk_MouseUp()
     InterfaceEngine->HideTopModal();
     const bool loading = TopWindowIs("WLoadGame");
     const std::string path =
-        SaveFilePath(GetWidgetProperty(loading ? "WLoadGame_ELoadFile" : "WSaveGame_ESaveFile", "Caption"));
+        SaveFilePath(SaveNameOf(GetWidgetProperty(loading ? "WLoadGame_ELoadFile" : "WSaveGame_ESaveFile", "Caption")));
     if (!path.empty() && FileExists(path)) {
         std::error_code error;
         if (!std::filesystem::remove(path, error))
@@ -396,7 +534,7 @@ void TQorGameEngine::WDelete_BOk_MouseUp()
 
 void TQorGameEngine::WSaveGame_BSave_MouseUp()
 {
-    const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
+    const std::string path = SaveFilePath(FilterSaveName(SaveNameOf(GetWidgetProperty("WSaveGame_ESaveFile", "Caption"))));
     if (path.empty())
         return;
     if (FileExists(path)) {
@@ -409,7 +547,7 @@ void TQorGameEngine::WSaveGame_BSave_MouseUp()
 
 void TQorGameEngine::WReplace_BOk_MouseUp()
 {
-    const std::string path = SaveFilePath(FilterSaveName(GetWidgetProperty("WSaveGame_ESaveFile", "Caption")));
+    const std::string path = SaveFilePath(FilterSaveName(SaveNameOf(GetWidgetProperty("WSaveGame_ESaveFile", "Caption"))));
     if (path.empty())
         return;
     // The question and the save window under it close together: the save
@@ -421,7 +559,7 @@ void TQorGameEngine::WReplace_BOk_MouseUp()
 void TQorGameEngine::WLoadGame_BLoad_MouseUp()
 {
     TQorGameRules* rules = Rules.get();
-    const std::string name = GetWidgetProperty("WLoadGame_ELoadFile", "Caption");
+    const std::string name = SaveNameOf(GetWidgetProperty("WLoadGame_ELoadFile", "Caption"));
     if (!rules || name.empty())
         return;
     const std::string path = SaveFilePath(name);

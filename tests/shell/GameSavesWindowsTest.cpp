@@ -5,6 +5,7 @@
 
 #include "interface/QorEdit.h"
 #include "interface/QorGrid.h"
+#include "interface/QorHint.h"
 #include "interface/QorSlider.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(GameSavesWindows, AClickOnAListedSaveChoosesItInBothWindows)
             const TPoint at = Row(c.Grid, row);
             ClickAt(at.X, at.Y);
             EXPECT_EQ(grid.Position, row);
-            EXPECT_EQ(Caption(c.Edit), WideToUtf8(grid.Cells[size_t(row)].Text)) << "row " << row;
+            EXPECT_EQ(Caption(c.Edit), WideToUtf8(grid.Cells[size_t(row * grid.ColCount)].Text)) << "row " << row;
         }
         EXPECT_EQ(Caption(c.Edit), first);
         EXPECT_TRUE(DrawsACursor(c.Grid)) << "the chosen row does not show";
@@ -113,13 +114,81 @@ TEST_F(GameSavesWindows, TheWheelOverAListMovesThroughItWithoutAClick)
         Dispatch();
         Frames(2);
         EXPECT_EQ(grid.Position, 2);
-        EXPECT_EQ(Caption(edit), WideToUtf8(grid.Cells[2].Text));
+        EXPECT_EQ(Caption(edit), WideToUtf8(grid.Cells[size_t(2 * grid.ColCount)].Text));
         // Away from the list the wheel leaves it alone.
         const TRect box = W(edit).BoundsRect();
         platform.PushEvent({.Kind = TEventKind::MouseWheel, .X = box.Left + 5, .Y = box.Top + 5, .WheelDelta = 120});
         Dispatch();
         EXPECT_EQ(grid.Position, 2);
     }
+}
+
+// The lists show the newest save first, each with the level it goes on with
+// and when it was written; a file that is no save still shows, without a
+// level.
+TEST_F(GameSavesWindows, TheListsShowTheNewestSaveFirstWithItsLevelAndTime)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    BetweenLevelsWithSaves({"Alpha", "Beta"});
+    WriteFile("saves/Broken.sav", "not a saved game");
+    const auto at = [](int64_t seconds) {
+        return fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+    };
+    fs::last_write_time(dir / "saves" / "Alpha.sav", at(1767349800)); // 2026-01-02 10:30
+    fs::last_write_time(dir / "saves" / "Beta.sav", at(1772623800));  // 2026-03-04 11:30
+    fs::last_write_time(dir / "saves" / "Broken.sav", at(1764547200)); // 2025-12-01 00:00
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        OpenSavesWindow(save);
+        const auto& grid = W<TQorGrid>(save ? "WSaveGame_GFiles" : "WLoadGame_GFiles");
+        ASSERT_EQ(grid.ColCount, 3);
+        std::vector<std::string> texts;
+        for (const TCell& cell : grid.Cells)
+            texts.push_back(WideToUtf8(cell.Text));
+        // Saved in level 1.
+        EXPECT_EQ(texts, (std::vector<std::string>{"Beta", "Level 1", "2026-03-04 11:30", "Alpha", "Level 1",
+                                                   "2026-01-02 10:30", "Broken", "", "2025-12-01 00:00"}));
+        EXPECT_EQ(Caption(save ? "WSaveGame_ESaveFile" : "WLoadGame_ELoadFile"), "Beta");
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
+// In German the game's own saves are listed, offered and named by the quick
+// save's bubble in German, and load as before from their files.
+TEST_F(GameSavesWindows, TheGamesOwnSavesAreNamedInThePlayersLanguage)
+{
+    UseSampleLanguages();
+    StartGame();
+    Dispatch();
+    Frame();
+    Click("WTitle_BLanguage");
+    Click("WLanguage_RBDEU");
+    Click("WLanguage_BOk");
+    ASSERT_EQ(E().CurrentLanguage, "DEU");
+    Click("WTitle_BNewGame");
+    Click("WStartGame_BPlay");
+    Frames(5);
+    Click("WGame_BSave");
+    Frames(2);
+    EXPECT_NE(WideToUtf8(W<TQorHint>("WGame_HSaved").Caption).find("Schnellsicherung"), std::string::npos);
+    ASSERT_TRUE(fs::exists(dir / "saves" / "QuickSave.sav"));
+    Click("WGame_BMenu");
+    Click("WGameMenu_BExitToMainMenu");
+    Click("WExitToMainMenu_BOk");
+    Frames(5);
+    Click("WTitle_BLoadGame");
+    Frames(3);
+    const auto& grid = W<TQorGrid>("WLoadGame_GFiles");
+    ASSERT_EQ(grid.DataRowCount(), 1);
+    EXPECT_EQ(WideToUtf8(grid.Cells[0].Text), "Schnellsicherung");
+    EXPECT_EQ(WideToUtf8(grid.Cells[1].Text), "\u00dcbung"); // the tutorial
+    EXPECT_EQ(Caption("WLoadGame_ELoadFile"), "Schnellsicherung");
+    Click("WLoadGame_BLoad");
+    Frames(3);
+    EXPECT_EQ(E().Game().ScreenState, ssPlaying);
+    EXPECT_EQ(UI().GetTopForm()->GetName(), "WGame");
 }
 
 TEST_F(GameSavesWindows, ALongListScrollsToItsLastSave)
@@ -145,7 +214,7 @@ TEST_F(GameSavesWindows, ALongListScrollsToItsLastSave)
     ClickAt((s.Left + s.Right) / 2, s.Bottom - 2);
 
     EXPECT_GT(grid.Position, 0);
-    EXPECT_EQ(Caption("WSaveGame_ESaveFile"), WideToUtf8(grid.Cells[size_t(grid.Position)].Text));
+    EXPECT_EQ(Caption("WSaveGame_ESaveFile"), WideToUtf8(grid.Cells[size_t(grid.Position * grid.ColCount)].Text));
 }
 
 } // namespace

@@ -48,12 +48,28 @@ protected:
         Frames(3);
     }
 
-    // Saves under the names, as the save window would write them.
+    // Saves under the names, as the save window would write them, the
+    // first written first; the lists show the times as in UTC, a day apart
+    // from 2026-01-02 10:30 on.
     void SaveAs(const std::vector<std::string>& names)
     {
+        setenv("TZ", "UTC", 1);
+        tzset();
         fs::create_directories(dir / "saves");
-        for (const std::string& name : names)
+        int64_t seconds = 1767349800;
+        for (const std::string& name : names) {
             E().Rules->SaveGame(E().SaveFilePath(name));
+            fs::last_write_time(E().SaveFilePath(name), fs::file_time_type::clock::from_sys(
+                                                            std::chrono::sys_seconds(std::chrono::seconds(seconds))));
+            seconds += 86400;
+        }
+    }
+
+    void TearDown() override
+    {
+        unsetenv("TZ");
+        tzset();
+        SampleGameFixture::TearDown();
     }
 
     const TGoldenTolerance Tolerance;
