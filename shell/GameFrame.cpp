@@ -262,7 +262,8 @@ void TQorGameEngine::DrawFieldLayers(bool playing)
         if (static_cast<int32_t>(FrameTime) < rules.HighlightEndTime) {
             rules.DrawPictureFrags(dest);
         } else if (rules.HighlightEndTime > 0) {
-            RedrawRects.push_back(BoardRedrawRect);
+            // The blocked frags' picture reaches from the screen's top row.
+            RedrawRects.push_back({BoardRedrawRect.Left, 0, BoardRedrawRect.Right, BoardRedrawRect.Bottom});
             rules.HighlightEndTime = -1;
         }
     }

@@ -212,9 +212,14 @@ void TPlayHarness::MoveMouse(int32_t x, int32_t y)
 
 void TPlayHarness::MouseDown(TMouseButton button)
 {
+    const bool watched = m_options.CheckRefusalCues && button == TMouseButton::mbLeft;
+    if (watched)
+        m_cues.BeforeInput(*this, false);
     TInputTranslator& input = m_platform.Input();
     input.MouseButton(button, true, 1, input.MouseX(), input.MouseY());
     DispatchPending();
+    if (watched)
+        m_cues.AfterInput(*this);
 }
 
 void TPlayHarness::MouseUp(TMouseButton button)
@@ -233,12 +238,18 @@ void TPlayHarness::Click(int32_t x, int32_t y, TMouseButton button)
 
 void TPlayHarness::Key(uint16_t key, TShiftState modifiers)
 {
+    // Space and the digits take a belt piece.
+    const bool watched = m_options.CheckRefusalCues && (key == VK_SPACE || (key >= '1' && key <= '9'));
+    if (watched)
+        m_cues.BeforeInput(*this, true);
     TInputTranslator& input = m_platform.Input();
     input.SetModifiers(modifiers);
     input.KeyDown(key);
     input.KeyUp(key);
     input.SetModifiers(0);
     DispatchPending();
+    if (watched)
+        m_cues.AfterInput(*this);
 }
 
 void TPlayHarness::Type(const std::string& utf8)
@@ -358,6 +369,9 @@ void TPlayHarness::CheckFrame(bool presented)
             Fail(fault);
     if (m_options.CheckDrawing && presented && !Failed() && m_frame % std::max(m_options.DrawCheckEvery, 1) == 0)
         CheckDrawn();
+    if (m_options.CheckRefusalCues && !Failed() && m_engine->Rules)
+        if (const std::string fault = m_cues.AfterFrame(*this, presented); !fault.empty())
+            Fail("refusal: " + fault);
 }
 
 void TPlayHarness::CheckDrawn()
