@@ -54,6 +54,9 @@ protected:
         if (!fs::exists(SampleArchive()))
             QOR_SKIP_MISSING("the sample archive is not built");
         fs::copy_file(SampleArchive(), dir / "game.zxc");
+        // The same archive as far as the install can tell, so that the
+        // working copy of UseInstalledCopy is taken as it is.
+        fs::last_write_time(dir / "game.zxc", fs::last_write_time(SampleArchive()));
     }
 
     // The working copy as a first start leaves it, so that a test needs no
