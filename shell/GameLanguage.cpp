@@ -94,10 +94,20 @@ std::string TQorGameEngine::StoreLanguage()
     return {};
 }
 
-void TQorGameEngine::SaveLanguageToReg()
+void TQorGameEngine::SaveLanguageToReg() { TellLanguageNotKept(StoreLanguage()); }
+
+void TQorGameEngine::TellLanguageNotKept(const std::string& error)
 {
-    if (!StoreLanguage().empty())
-        throw QorException("Exception Error in TQorGameEngine.SaveLanguageToReg.");
+    if (error.empty())
+        return;
+    // The language in use stays until the game ends; only the next start
+    // will not find it.
+    WriteLog("Exception Error in TQorGameEngine.SaveLanguageToReg. " + error, TLogSeverity::Warning);
+    if (!LanguageNotKeptTold) {
+        LanguageNotKeptTold = true;
+        ShowErrorMessage("The choice of language cannot be kept for the next start. " + error +
+                         ". The game keeps this language until it ends.");
+    }
 }
 
 void TQorGameEngine::ReadRegistryString(const std::string& key, const std::string& valueName, std::string& value)
@@ -260,8 +270,6 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
         LoadLanguage();
         // The language shows also when the choice cannot be kept.
         storeError = StoreLanguage();
-        if (!storeError.empty())
-            WriteLog("The language choice could not be stored: " + storeError, TLogSeverity::Warning);
         RefreshNumbersAfterLanguageChange();
         // Cancel in the options window takes back only a language chosen
         // while that window is open; one chosen from the title stands.
@@ -272,7 +280,6 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
     RedrawRects = {WholeScreen};
     DrawFrame();
     RedrawRects = {WholeScreen};
-    if (!storeError.empty())
-        ShowErrorMessage("The language could not be kept for the next start: " + storeError +
-                         " The game shows it until it ends.");
+    // Told once the language window has gone, so that one OK ends the choice.
+    TellLanguageNotKept(storeError);
 }
