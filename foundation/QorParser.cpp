@@ -501,12 +501,12 @@ void TQorParser::MakeTypifiedLines()
         if (s.compare(l, 4, "<!--") == 0) {
             size_t r = s.find("-->", l + 4);
             if (r == std::string::npos)
-                throw StandardException("[TQorXMLTag.MakeTypifiedLines] Comments started, but never ended!");
+                throw TQorXMLCutShort("[TQorXMLTag.MakeTypifiedLines] Comments started, but never ended!");
             p = r + 3;
         } else if (s.compare(l, 2, "<?") == 0) {
             size_t r = s.find("?>", l + 2);
             if (r == std::string::npos)
-                throw StandardException("[TQorXMLTag.MakeTypifiedLines] XML Head started, but never ended!");
+                throw TQorXMLCutShort("[TQorXMLTag.MakeTypifiedLines] XML Head started, but never ended!");
             out.push_back("4" + FlattenWhitespace(s.substr(l + 2, r - l - 2)));
             p = r + 2;
         } else {
@@ -580,6 +580,15 @@ void TQorParser::Parse()
         default:
             break;
         }
+    }
+    // A document whose elements do not all close is a file cut short, not a
+    // smaller document: the outermost element still open names it.
+    if (current != this) {
+        const TQorXMLTag* open = current;
+        while (open->Parent && open->Parent != this)
+            open = open->Parent;
+        throw TQorXMLCutShort("[TQorParser.Parse] The text ends before the element " + Quoted(open->Name) +
+                              " closes: the document is cut short!");
     }
 }
 

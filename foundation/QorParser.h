@@ -25,8 +25,12 @@
 //     doc.SaveToStream(stream);            // or SaveToString()
 //
 // Every error is a StandardException whose text begins with the routine in
-// square brackets. Elements handed out by lookups belong to their document and
-// die with it (or with the clearing of an ancestor).
+// square brackets; a text that ends before its elements, a comment or the head
+// close raises TQorXMLCutShort, so that a file cut short is told from one that
+// is damaged otherwise. Elements handed out by lookups belong to their
+// document and die with it (or with the clearing of an ancestor).
+#include "foundation/QorException.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -62,6 +66,13 @@ std::string TrimControls(const std::string& s);
 inline constexpr int QorXMLMaxDepth = 256;
 // Larger files and streams are refused before they are read.
 inline constexpr size_t QorXMLMaxFileSize = size_t(64) << 20;
+
+// A text that ends inside an element (one that opened and never closed), a
+// comment or the head: the document was cut short.
+class TQorXMLCutShort : public StandardException {
+public:
+    using StandardException::StandardException;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -151,7 +162,9 @@ public:
     void LoadFromString(const std::string& text);
 
     void MakeTypifiedLines();
-    // Builds the tree from the typified lines; may be called again.
+    // Builds the tree from the typified lines; may be called again. Lines
+    // that end while an element is open raise TQorXMLCutShort (the tree is
+    // built as far as the lines go).
     void Parse();
 
     void MakeLines();

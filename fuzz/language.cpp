@@ -1,7 +1,8 @@
 // A language file of "lng" from arbitrary bytes, applied as the window does at
 // start-up and from the language window: over an interface with the language
 // window, the button the file's code gets, and the labels the texts change.
-// A file it cannot take is logged; the window goes on.
+// A file it cannot take is told in a box and leaves English in place; the
+// window goes on.
 #include "FuzzShell.h"
 
 #include "foundation/MemoryStream.h"
@@ -31,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     e.InterfaceEngine->LoadInterface(stream);
     shell.Write("lng/xyz_1.lng", data, size);
     e.CurrentLanguage = "xyz";
+    e.LanguageShown.clear();
     e.BuildLanguageList();
+    const size_t boxes = shell.Platform.MessageBoxes().size();
     e.LoadLanguage();
-    if (e.CurrentLanguage != "xyz")
+    const bool told = shell.Platform.MessageBoxes().size() == boxes + 1;
+    if (told ? e.CurrentLanguage != "ENU" : e.CurrentLanguage != "xyz" || e.LanguageShown != "xyz")
         std::abort();
     return 0;
 }

@@ -286,8 +286,14 @@ public:
 
     // ----- level start, tutorial and hints ----------------------------------
     // Shows the game window with level n: its file, the view, and for levels
-    // 1 to 4 the introduction window.
-    void StartLevel(int n);
+    // 1 to 4 the introduction window. A level file that cannot be read
+    // leaves no board to play: the title screen shows again, the player is
+    // told why (ShowFailure), and the result is false.
+    bool StartLevel(int n);
+    // The levels of the game: 0 (the tutorial) to LastLevel.
+    static constexpr int LastLevel = 20;
+    // Whether the game has level n.
+    static bool LevelExists(int n) { return n >= 0 && n <= LastLevel; }
     // The game window's caption over the score: "Tutorial" for level 0, else
     // "Level" with its number; the other one hidden.
     void ShowLevelCaptions(int n);
@@ -353,8 +359,9 @@ public:
     // Reads a saved game back: between levels the game, during a level the
     // game, the pieces and the board lists over the level. False when the
     // file does not exist. A file that cannot be read, is no saved game, lacks
-    // a part or holds a value the game cannot use raises QorException and
-    // leaves the game as it was.
+    // a part, holds a value the game cannot use or names a level the game
+    // does not have raises QorException (QorFileRefused where the player's
+    // words differ from "the file is damaged") and leaves the game as it was.
     bool LoadGame(const std::string& fileName);
 
     // ----- demo recording and playback ---------------------------------------
@@ -375,8 +382,9 @@ public:
     bool StopDemoRecording();
     // Reads "Demo.dat" of the data folder, else of the game folder, and sets playback to begin at its
     // first event; returns the level number of its first line. Raises
-    // QorException when the file cannot be read or is empty; nothing changes
-    // then.
+    // QorFileRefused when the file cannot be read, is empty, is cut short
+    // (its last line ends inside an event) or its first line names no level
+    // the game has; nothing changes then.
     int32_t LoadGameDemo();
     // Playback's clock starts now; the first event is due at once.
     void StartDemoClock();

@@ -3,11 +3,14 @@
 // through the same handlers as the player's input.
 #include "rules/GameRules.h"
 
+#include "foundation/FileRefusal.h"
 #include "foundation/Files.h"
+#include "foundation/NumText.h"
 #include "foundation/QorException.h"
 #include "foundation/QorParser.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -141,18 +144,36 @@ int32_t TQorGameRules::LoadGameDemo()
 {
     // The player's own recording when there is one, else the program's.
     std::string path = JoinPath(m_host.DataFolder(), DemoFileName);
-    if (!FileExists(path))
-        path = JoinPath(m_host.GameFolder(), DemoFileName);
-    std::vector<std::string> lines;
+    const std::string programDemo = JoinPath(m_host.GameFolder(), DemoFileName);
+    // The player's own recording can go; the program's comes with the game.
+    const bool recording = path != programDemo && FileExists(path);
+    if (!recording)
+        path = programDemo;
+    const std::string advice = recording ? "Deleting it lets the game play its own demo." : ReinstallAdvice;
+    std::string text;
     try {
         const std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);
-        lines = SplitDemoLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        text.assign(bytes.begin(), bytes.end());
     } catch (const std::exception& e) {
-        throw QorException("Could not read the demo " + path + ": " + e.what());
+        throw QorFileRefused(UnreadableWords(e), "Could not read the demo " + path + ": " + e.what(), advice);
     }
+    std::vector<std::string> lines = SplitDemoLines(text);
     if (lines.empty())
-        throw QorException("The demo " + path + " is empty!");
-    const int32_t level = TextToInt(lines.front());
+        throw QorFileRefused("the file is empty", "The demo " + path + " is empty!", advice);
+    // Every line the recording writes ends its event with ">" and the line
+    // with a line break: a last line without either was cut off.
+    if (lines.size() > 1 && text.back() != '\n' && text.back() != '\r' && !lines.back().ends_with(">"))
+        throw QorFileRefused("the file is cut short: its end is missing",
+                             "The demo " + path + " is cut short in its last line!", advice);
+    int64_t number = 0;
+    if (!TryTextToIntStrict(TrimControls(lines.front()), number) || number < INT32_MIN || number > INT32_MAX)
+        throw QorFileRefused("the file is damaged",
+                             "The demo " + path + " begins with no level number: " + lines.front(), advice);
+    const auto level = static_cast<int32_t>(number);
+    if (!LevelExists(level))
+        throw QorFileRefused(UnknownLevelWords(level), "The demo " + path + " names level " +
+                                                           std::to_string(level) + ", which the game does not have!",
+                             advice);
     DemoBonusRewards.clear();
     for (const std::string& line : lines)
         if (Contains(line, "<GiveBonus ") && !GetQuotedValue(line, "reward").empty())

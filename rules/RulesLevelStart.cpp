@@ -3,6 +3,8 @@
 #include "rules/GameRules.h"
 #include "rules/ScreenAreas.h"
 
+#include "foundation/FileRefusal.h"
+#include "foundation/MemoryStream.h"
 #include "foundation/NumText.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ void TQorGameRules::ShowLevelCaptions(int n)
     m_host.SetWidgetProperty("WGame_LTutorial", "Visible", n != 0 ? "false" : "true");
 }
 
-void TQorGameRules::StartLevel(int n)
+bool TQorGameRules::StartLevel(int n)
 {
     HideGameHints();
     ShowLevelCaptions(n);
@@ -43,8 +45,29 @@ void TQorGameRules::StartLevel(int n)
 
     // The level reads its number while it is built (its caption, the tutorial's
     // rules), so it is the new one already.
+    const int32_t before = Game.CurLevel;
     Game.CurLevel = n;
-    LoadLevel(LevelFileName(n), true);
+    const std::string fileName = LevelFileName(n);
+    try {
+        // A level file of no piece would start an empty board.
+        TMemoryStream probe;
+        const bool given = ReadFile(fileName, probe);
+        LoadLevel(fileName, true);
+        if (given && Level.FragsBusy.empty())
+            throw QorFileRefused("the file " + fileName + " of the game's data holds no level",
+                                 "The level file " + fileName + " holds no pieces!");
+    } catch (const std::exception& e) {
+        // No empty board: back to the title, and the player learns why.
+        WriteLog("The level file " + fileName + " could not be loaded: " + e.what(), TLogSeverity::Fault);
+        Game.CurLevel = before;
+        // What ends a demo ends any level start: the title screen, its sound
+        // and the plain pointer.
+        StopGameDemo();
+        m_host.ShowFailure(RefusalText(n == 0 ? "The tutorial cannot be started" : "Level " + std::to_string(n) +
+                                                                                       " cannot be started",
+                                       e, fileName + " of the game's data", ReinstallAdvice));
+        return false;
+    }
 
     int farthest = 0;
     FindOpenEnds(farthest);
@@ -60,7 +83,7 @@ void TQorGameRules::StartLevel(int n)
     Game.BoardFadeStart = SaturatingAdd(now, 1000);
 
     if (n < 1 || n > 4 || DemoPlaying)
-        return;
+        return true;
 
     const std::string captionLabel = "WResource_LType" + std::to_string(n);
     if (m_host.WidgetExists(captionLabel))
@@ -95,6 +118,7 @@ void TQorGameRules::StartLevel(int n)
     m_host.ExecMethod("WGame_BMenu_MouseUp");
     m_host.ShowModalWindow("WType");
     Level.BoardAlpha = 0;
+    return true;
 }
 
 void TQorGameRules::DoNexttutorialStep()

@@ -7,6 +7,7 @@
 #include "rules/ScreenAreas.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/FileRefusal.h"
 #include "foundation/LineEnds.h"
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
@@ -165,7 +166,8 @@ void ReadHelperPart(const TQorXMLTag& root, TSavedGame& saved)
         }
         std::optional<int32_t> prev = ElementInt(*helper, "Prev" + name);
         if (!prev)
-            throw QorException("Too old save File Version! Please delete it!");
+            throw QorFileRefused("it was saved by an older version of the game",
+                                 "Too old save File Version! Please delete it!");
         CheckRange("Prev" + name, *prev, 0, MaxSkillLevel);
         saved.PrevSkillLevels[s] = static_cast<uint8_t>(*prev);
     }
@@ -253,9 +255,14 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         return false;
 
     // ----- read and check the whole file -----
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(path, QorXMLMaxFileSize);
+    } catch (const std::exception& e) {
+        throw QorFileRefused(UnreadableWords(e), "Could not read the saved game " + fileName + ": " + e.what());
+    }
     TQorParser doc;
     try {
-        std::vector<uint8_t> bytes = ReadWholeFile(path, QorXMLMaxFileSize);
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!IsPlainText(text)) {
             if (const std::string note = BareLineFeedNote(text, fileName); !note.empty())
@@ -264,13 +271,13 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         }
         doc.LoadFromString(std::string(bytes.begin(), bytes.end()));
     } catch (const std::exception& e) {
-        throw QorException("Could not read the saved game " + fileName + ": " + e.what());
+        throw QorFileRefused(DamageWords(e), "Could not read the saved game " + fileName + ": " + e.what());
     }
     if (doc.Tags.empty())
-        throw QorException(fileName + "XML file does not has tags!");
+        throw QorFileRefused("the file is damaged", fileName + "XML file does not has tags!");
     const TQorXMLTag& root = *doc.Tags.front();
     if (root.Name != SaveRootName)
-        throw QorException("Wrong Save File format!");
+        throw QorFileRefused("the file is not a saved game of this game", "Wrong Save File format!");
 
     TSavedGame saved;
     saved.TotalScore = DecimalAttribute(root, "TotalScore");
@@ -286,6 +293,12 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     ReadHelperPart(root, saved);
 
     const bool betweenLevels = saved.LevComplete.value_or(Level.LevComplete);
+    // The game goes on with the level the file names: one the game does not
+    // have would leave an empty board.
+    const int32_t level = saved.CurLevel.value_or(Game.CurLevel);
+    if (!LevelExists(level))
+        throw QorFileRefused(UnknownLevelWords(level), "The saved game " + fileName + " names level " +
+                                                           std::to_string(level) + ", which the game does not have!");
     if (!betweenLevels) {
         saved.FishkaInOtb = ElementInt(root, "FishkaInOtb").value_or(-1);
         saved.FishkaUnderCursor = ElementInt(root, "FishkaUnderCursor").value_or(-1);
@@ -373,14 +386,15 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         // leaves the game as it was; its links keep their saved numbers.
         const int32_t before = Game.CurLevel;
         SetIf(Game.CurLevel, saved.CurLevel);
+        const std::string levelFile = "Level" + std::to_string(Game.CurLevel) + ".xml";
         try {
-            LoadLevel("Level" + std::to_string(Game.CurLevel) + ".xml", false);
-        } catch (const QorException&) {
-            Game.CurLevel = before;
-            throw;
+            LoadLevel(levelFile, false);
         } catch (const std::exception& e) {
+            // The save is sound; the game's own level file is not.
             Game.CurLevel = before;
-            throw QorException("Could not load the level of the saved game " + fileName + ": " + e.what());
+            throw QorFileRefused("its level file " + levelFile + " in the game's data is damaged",
+                                 "Could not load the level of the saved game " + fileName + ": " + e.what(),
+                                 ReinstallAdvice);
         }
     }
 

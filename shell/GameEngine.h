@@ -187,17 +187,28 @@ public:
     // ----- language (GameLanguage.cpp) ----------------------------------------------
     void LoadReg();
     // Stores CurrentLanguage. A store that cannot be written costs only the
-    // choice for the next start: the failure is logged and the player told
-    // once a run, in a box naming the file and the reason.
+    // choice for the next start: TellLanguageNotKept says so.
     void SaveLanguageToReg();
+    // Writes the language code to the settings store; empty, or the store's
+    // error: its file and the reason.
+    std::string StoreLanguage();
+    // Logs a store error of StoreLanguage and tells the player once a run, in
+    // a box naming the file and the reason; nothing for an empty error.
+    void TellLanguageNotKept(const std::string& error);
     // The player has been told this run that the language is not kept.
     bool LanguageNotKeptTold = false;
     // Reads a value of the settings store as text; Value unchanged when the
     // key or the value is missing or too long.
     void ReadRegistryString(const std::string& key, const std::string& valueName, std::string& value);
     void BuildLanguageList();
+    // Applies the files of CurrentLanguage. A file that cannot be read whole
+    // or applied leaves the language shown before (English when none was) in
+    // CurrentLanguage and on screen, and the player is told.
     void LoadLanguage();
     void WLanguage_BOk_MouseUp();
+    // The code of the language whose files the texts show now; empty while
+    // they are the interface file's own.
+    std::string LanguageShown;
 
     // ----- sounds (GameSounds.cpp) -------------------------------------------------
     void PlaySound(const std::string& name) override;
@@ -212,13 +223,18 @@ public:
 
     // ----- high scores (GameHighScores.cpp) ------------------------------------------
     // At most 21 entries are read; lines that do not hold a whole score are
-    // dropped; a file that cannot be read gives an empty table (logged).
+    // dropped; a file that cannot be read gives an empty table (logged). The
+    // table comes sorted as InsertHighScore keeps it, every name cut to what
+    // a player can type (TypableName).
     void LoadHighScores(const std::string& fileName, THighScores& scores);
-    // Writes the file atomically; QorException "Exception error in
-    // TQorGameEngine.SaveHighScores!" when it cannot be written.
+    // Writes the file atomically; QorException "The high scores could not be
+    // saved. " + the file and the reason when it cannot be written.
     void SaveHighScores(const std::string& fileName, const THighScores& scores);
     // Index of the new entry: after every entry of an equal or higher score.
     int InsertHighScore(const std::string& name, int32_t score, THighScores& scores);
+    // The name cut to what the name box of the game-complete window lets a
+    // player type (its length and width); unchanged without that box.
+    std::string TypableName(const std::string& name) const;
     void WTitle_BHighScores_MouseUp();
     void WGameComplete_BOk_MouseUp();
     void WAfterGameComplete_BOk_MouseUp();
@@ -602,6 +618,13 @@ private:
     void ReturnToTitle();
     // Puts the numbers back into the captions a language change rewrote.
     void RefreshNumbersAfterLanguageChange();
+    // Reads the files of the language code in the folder whole, then puts
+    // the texts of the language before back and applies them (LanguageShown
+    // becomes code). Empty, or the text that tells the player why a file
+    // could not be used: one that does not read leaves the texts as they
+    // were, one that does not apply leaves the interface file's own.
+    std::string ApplyLanguageFiles(const std::string& code, const std::string& folder,
+                                   const std::vector<std::string>& files);
     // The settings store key of the program.
     std::string RegistryKey() const;
 

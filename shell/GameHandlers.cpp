@@ -10,6 +10,7 @@
 #include "shell/GameEngine.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/FileRefusal.h"
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
 #include "foundation/QorParser.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr int FirstSkillId = 1;
 constexpr int LastSkillId = 7;
 constexpr int MaxSkillLevel = 4;
-constexpr int LastLevel = 20;
+constexpr int LastLevel = TQorGameRules::LastLevel;
 // The belt takes no new piece from the button once it holds this many.
 constexpr size_t MaxButtonBeltPieces = 30;
 
@@ -415,7 +416,8 @@ void TQorGameEngine::WStartGame_BPlay_MouseUp()
     game.ScreenState = ssPlaying;
     game.CurLevel = 0;
     rules->ApplyHelperSkills(game.Helper);
-    rules->StartLevel(0);
+    if (!rules->StartLevel(0))
+        return;
     rules->Level.FishkaInOtb = -1;
     rules->GamePaused = false;
     SetWidgetProperty("WGame_LScoreCount", "Caption", "0");
@@ -443,8 +445,9 @@ void TQorGameEngine::WTitle_BDemo_MouseUp()
     int32_t level = 0;
     try {
         level = rules->LoadGameDemo();
-    } catch (const std::exception&) {
-        // Without a readable demo the title screen stays (the reason is logged).
+    } catch (const std::exception& e) {
+        // Without a demo to play the title screen stays, and says why.
+        ShowErrorMessage(RefusalText("The demo cannot be played", e, "", ""));
         return;
     }
     TGame& game = rules->Game;
@@ -465,7 +468,8 @@ void TQorGameEngine::WTitle_BDemo_MouseUp()
     rules->Level.LevelScore = 0;
     rules->Level.LevelPrevScore = 0;
 
-    rules->StartLevel(level);
+    if (!rules->StartLevel(level))
+        return;
     rules->Level.FishkaInOtb = -1;
     rules->GamePaused = false;
 
@@ -563,16 +567,20 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
     if (!rules || name.empty())
         return;
     const std::string path = SaveFilePath(name);
-    bool loaded = false;
+    // A save that cannot be loaded leaves the game as it was, on the title
+    // screen, and the player learns why.
+    std::string refusal;
     try {
-        loaded = !path.empty() && rules->LoadGame(path);
-    } catch (const std::exception&) {
-        // The reason is in the log; the game is as it was.
-        loaded = false;
+        if (path.empty() || !rules->LoadGame(path))
+            refusal = "There is no saved game \"" + name + "\".";
+    } catch (const std::exception& e) {
+        refusal = RefusalText("The saved game \"" + name + "\" cannot be loaded", e, "",
+                              "You can delete it in the Load Game window.");
     }
-    if (!loaded) {
+    if (!refusal.empty()) {
         ReturnToTitle();
         RedrawAll();
+        ShowErrorMessage(refusal);
         return;
     }
 
@@ -835,7 +843,8 @@ void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
     game.CurLevel += 1;
     rules->ShuffleCombinations();
     rules->ApplyHelperSkills(game.Helper);
-    rules->StartLevel(game.CurLevel);
+    if (!rules->StartLevel(game.CurLevel))
+        return;
     game.OfferedSkill = -1;
     rules->Level.LevelScore = 0;
     rules->Level.DropLocked = false;

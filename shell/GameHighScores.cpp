@@ -5,15 +5,19 @@
 #include "foundation/CUnit.h"
 #include "foundation/Files.h"
 #include "foundation/QorParser.h"
+#include "interface/QorEdit.h"
+#include "interface/QorFont.h"
 #include "interface/QorGrid.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
 const char* const HighScoresFile = "HighScores.dat";
 const char* const HighScoresGrid = "WHighScores_GHighScores";
+// The box the player types a name for the table into.
+const char* const NameEdit = "WGameComplete_EName";
 // Entries read from the file: the table holds at most this many after loading.
 constexpr size_t MaxLoadedHighScores = 21;
 // A larger file is not read.
@@ -71,9 +75,36 @@ void TQorGameEngine::LoadHighScores(const std::string& fileName, THighScores& sc
         const size_t nameAt = plain.find("name=\"");
         const size_t nameEnd = nameAt == std::string::npos ? std::string::npos : plain.find('"', nameAt + 6);
         const std::string rest = nameEnd == std::string::npos ? plain : plain.substr(nameEnd + 1);
-        if (TryTextToInt(GetQuotedValue(rest, "score"), entry.Score))
+        if (TryTextToInt(GetQuotedValue(rest, "score"), entry.Score)) {
+            entry.Name = TypableName(entry.Name);
             scores.push_back(std::move(entry));
+        }
     }
+    // In the order the table keeps when it takes an entry: highest score
+    // first, equal scores in the order they came.
+    std::stable_sort(scores.begin(), scores.end(),
+                     [](const THighScore& a, const THighScore& b) { return a.Score > b.Score; });
+}
+
+std::string TQorGameEngine::TypableName(const std::string& name) const
+{
+    const auto* edit = InterfaceEngine ? dynamic_cast<const TQorEdit*>(InterfaceEngine->FindObject(NameEdit)) : nullptr;
+    if (!edit)
+        return name;
+    std::u16string text = Utf8ToWide(name);
+    const size_t length = text.size();
+    auto cut = [&text](size_t size) {
+        text.resize(size);
+        // Never half of a pair of surrogates.
+        if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF)
+            text.pop_back();
+    };
+    if (edit->MaxLength > 0 && text.size() > size_t(edit->MaxLength))
+        cut(size_t(edit->MaxLength));
+    if (edit->Font && edit->MaxWidth > 0)
+        while (!text.empty() && edit->Font->TextWidth(text) > edit->MaxWidth - edit->TextShiftLeft)
+            cut(text.size() - 1);
+    return text.size() == length ? name : WideToUtf8(text);
 }
 
 void TQorGameEngine::SaveHighScores(const std::string& fileName, const THighScores& scores)
@@ -83,8 +114,8 @@ void TQorGameEngine::SaveHighScores(const std::string& fileName, const THighScor
         text += ScrambleText(HighScoreLine(entry)) + "\r\n";
     try {
         WriteFileAtomic(fileName, text);
-    } catch (const std::exception&) {
-        throw QorException("Exception error in TQorGameEngine.SaveHighScores!");
+    } catch (const std::exception& e) {
+        throw QorException("The high scores could not be saved. " + std::string(e.what()));
     }
 }
 
@@ -119,22 +150,26 @@ void TQorGameEngine::WGameComplete_BOk_MouseUp()
     PlayerName = CleanHighScoreName(GetWidgetProperty("WGameComplete_EName", "Caption"));
     if (PlayerName.empty())
         PlayerName = "Player";
+    // The table shows what the file holds: an entry that cannot be written
+    // is not shown as kept. The windows move on all the same, and the player
+    // is told afterwards (the log has it already).
+    const THighScores before = HighScores;
     InsertHighScore(PlayerName, Game().TotalScore, HighScores);
-    // The table and the windows move on also when the file cannot be
-    // written; the error is shown afterwards (and is in the log already).
-    std::optional<QorException> saveError;
+    std::string saveError;
     try {
         SaveHighScores(WriteFile(HighScoresFile), HighScores);
     } catch (const QorException& e) {
-        saveError = e;
+        HighScores = before;
+        saveError = std::string(e.what()) + " Your score of " + std::to_string(Game().TotalScore) +
+                    " is not in the table.";
     }
     WTitle_BHighScores_MouseUp();
     InterfaceEngine->HideModalList();
     InterfaceEngine->ShowModal("WTitle");
     InterfaceEngine->ShowModal("WHighScores");
     QueueSound("SeaShore.ogg", -1, true, 6000, 0, 0);
-    if (saveError)
-        throw *saveError;
+    if (!saveError.empty())
+        ShowErrorMessage(saveError);
 }
 
 void TQorGameEngine::WAfterGameComplete_BOk_MouseUp()
@@ -154,11 +189,17 @@ void TQorGameEngine::WHighScores_BClear_MouseUp()
 
 void TQorGameEngine::WClearHighScores_BOk_MouseUp()
 {
-    HighScores.clear();
+    // A file that cannot be deleted keeps its entries, in the table too.
+    const std::string path = WriteFile(HighScoresFile);
     std::error_code ec;
-    std::filesystem::remove(WriteFile(HighScoresFile), ec);
-    if (ec)
+    std::filesystem::remove(path, ec);
+    if (ec) {
         WriteLog("Can not delete the high scores: " + ec.message(), TLogSeverity::Warning);
+        ShowErrorMessage("The high scores could not be cleared. Cannot delete the file " + path + ": " +
+                         ec.message() + ".");
+        return;
+    }
+    HighScores.clear();
     if (auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(HighScoresGrid)))
         grid->ClearRows();
 }

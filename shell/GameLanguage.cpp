@@ -3,7 +3,9 @@
 // "WLanguage", and the language window's OK.
 #include "shell/GameEngine.h"
 
+#include "foundation/FileRefusal.h"
 #include "foundation/Files.h"
+#include "foundation/QorParser.h"
 #include "interface/QorForm.h"
 #include "interface/QorLabel.h"
 
@@ -79,7 +81,7 @@ void TQorGameEngine::LoadReg()
         CurrentLanguage.clear();
 }
 
-void TQorGameEngine::SaveLanguageToReg()
+std::string TQorGameEngine::StoreLanguage()
 {
     try {
         const std::string key = RegistryKey();
@@ -87,15 +89,24 @@ void TQorGameEngine::SaveLanguageToReg()
         if (CurrentLanguage.size() >= 3)
             FUserSettings.WriteString(key, LanguageValue, CurrentLanguage.substr(0, 3));
     } catch (const std::exception& e) {
-        // The language in use stays until the game ends; only the next start
-        // will not find it.
-        WriteLog("Exception Error in TQorGameEngine.SaveLanguageToReg. " + std::string(e.what()),
-                 TLogSeverity::Warning);
-        if (!LanguageNotKeptTold) {
-            LanguageNotKeptTold = true;
-            ShowErrorMessage("The choice of language cannot be kept for the next start. " + std::string(e.what()) +
-                             ". The game keeps this language until it ends.");
-        }
+        return e.what();
+    }
+    return {};
+}
+
+void TQorGameEngine::SaveLanguageToReg() { TellLanguageNotKept(StoreLanguage()); }
+
+void TQorGameEngine::TellLanguageNotKept(const std::string& error)
+{
+    if (error.empty())
+        return;
+    // The language in use stays until the game ends; only the next start
+    // will not find it.
+    WriteLog("Exception Error in TQorGameEngine.SaveLanguageToReg. " + error, TLogSeverity::Warning);
+    if (!LanguageNotKeptTold) {
+        LanguageNotKeptTold = true;
+        ShowErrorMessage("The choice of language cannot be kept for the next start. " + error +
+                         ". The game keeps this language until it ends.");
     }
 }
 
@@ -156,6 +167,40 @@ void TQorGameEngine::BuildLanguageList()
     window->CollectChildren();
 }
 
+std::string TQorGameEngine::ApplyLanguageFiles(const std::string& code, const std::string& folder,
+                                               const std::vector<std::string>& files)
+{
+    // Every file is read whole before any of it applies.
+    for (const std::string& name : files) {
+        const std::string path = (fs::path(folder) / name).string();
+        try {
+            TQorParser document;
+            document.LoadFromFile(path);
+            if (!document.FindTag("QorInterface"))
+                throw QorFileRefused("it is not a language file", "The language file " + path + " holds no texts!");
+        } catch (const std::exception& e) {
+            WriteLog("Can not apply the language file " + path + ": " + e.what(), TLogSeverity::Fault);
+            return RefusalText("The language file lng/" + name + " cannot be used", e, "", ReinstallAdvice);
+        }
+    }
+    // The texts of the language before go back once; then every file adds its own.
+    if (!files.empty())
+        InterfaceEngine->RestoreModProps();
+    for (const std::string& name : files) {
+        const std::string path = (fs::path(folder) / name).string();
+        try {
+            InterfaceEngine->ApplyXMLFile(path);
+            LanguageShown = code;
+        } catch (const std::exception& e) {
+            WriteLog("Can not apply the language file " + path + ": " + e.what(), TLogSeverity::Fault);
+            InterfaceEngine->RestoreModProps();
+            LanguageShown.clear();
+            return RefusalText("The language file lng/" + name + " cannot be used", e, "", ReinstallAdvice);
+        }
+    }
+    return {};
+}
+
 void TQorGameEngine::LoadLanguage()
 {
     const auto folder = LanguageFolder(GameFolder);
@@ -175,17 +220,16 @@ void TQorGameEngine::LoadLanguage()
         SaveLanguageToReg();
         files = filesOf(CurrentLanguage);
     }
-    // The texts of the language before go back once; then every file of the
-    // new language adds its own.
-    if (!files.empty())
-        InterfaceEngine->RestoreModProps();
-    for (const std::string& name : files) {
-        const std::string path = (*folder / name).string();
-        try {
-            InterfaceEngine->ApplyXMLFile(path);
-        } catch (const std::exception& e) {
-            WriteLog("Can not apply the language file " + path + ": " + e.what(), TLogSeverity::Fault);
-        }
+    const std::string before = LanguageShown;
+    if (const std::string refusal = ApplyLanguageFiles(CurrentLanguage, folder->string(), files); !refusal.empty()) {
+        // A language that does not load leaves the one shown before (English
+        // when none was), and the player learns why.
+        const std::string kept = before.empty() ? "ENU" : before;
+        if (!SameTextAscii(LanguageShown, kept) && !SameTextAscii(kept, CurrentLanguage))
+            ApplyLanguageFiles(kept, folder->string(), filesOf(kept));
+        CurrentLanguage = kept;
+        const std::string name = GetWidgetProperty(LanguageButtonPrefix + AsciiUpper(kept), "Caption");
+        ShowErrorMessage(refusal + " The game keeps " + (name.empty() ? AsciiUpper(kept) : name) + ".");
     }
     SetWidgetProperty(LanguageButtonPrefix + AsciiUpper(CurrentLanguage), "Checked", "true");
     const std::string score = std::to_string(Game().TotalScore);
@@ -217,12 +261,15 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
             }
         }
     }
-    // Without a checked button the language stays as it is.
-    if (!code.empty() && !SameTextAscii(code, CurrentLanguage)) {
+    // Without a checked button the language stays as it is. A language whose
+    // files did not load is not shown, though it may be the stored one.
+    std::string storeError;
+    if (!code.empty() && (!SameTextAscii(code, CurrentLanguage) || !SameTextAscii(code, LanguageShown))) {
         PrevLanguage = CurrentLanguage;
         CurrentLanguage = code;
         LoadLanguage();
-        SaveLanguageToReg();
+        // The language shows also when the choice cannot be kept.
+        storeError = StoreLanguage();
         RefreshNumbersAfterLanguageChange();
         // Cancel in the options window takes back only a language chosen
         // while that window is open; one chosen from the title stands.
@@ -233,4 +280,6 @@ void TQorGameEngine::WLanguage_BOk_MouseUp()
     RedrawRects = {WholeScreen};
     DrawFrame();
     RedrawRects = {WholeScreen};
+    // Told once the language window has gone, so that one OK ends the choice.
+    TellLanguageNotKept(storeError);
 }

@@ -59,6 +59,20 @@ std::string Nested(int depth)
     return s;
 }
 
+// The closing tags of Nested(depth).
+std::string Closed(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s;
+}
+
+std::string CutShort(const std::string& element)
+{
+    return "[TQorParser.Parse] The text ends before the element \"" + element + "\" closes: the document is cut short!";
+}
+
 } // namespace
 
 TEST(QorParserHelpers, PositionsAndExtraction)
@@ -123,7 +137,7 @@ TEST(QorParserRead, TableOfDocuments)
         {"attributes", "<a v=\"&lt;\" w=\"\"/>", "root{a v=\"&lt;\" w=\"\"}", ""},
         {"attributes", "<a x=\"1\" x=\"2\"></a>", "root{a x=\"1\" x=\"2\"}", ""},
         {"attributes", "<a x=junk\"1\"/>", "root{a x=\"1\"}", ""},
-        {"attributes", "<a\r\n\tx=\"1\"\tb=\"2 3\"\r\n>", "root{a x=\"1\" b=\"2 3\"}", ""},
+        {"attributes", "<a\r\n\tx=\"1\"\tb=\"2 3\"\r\n></a>", "root{a x=\"1\" b=\"2 3\"}", ""},
         {"attributes", "<a x='1'>", "", "[TQorXMLTag.AddTagByString] Expected open \" in Attribute value but found "
                                         "nothing! Tag name: \"a\", Attribute name: \"x\"."},
         {"attributes", "<a x=\"1>", "", "[TQorXMLTag.AddTagByString] Expected closed \" in Attribute value but found "
@@ -146,12 +160,20 @@ TEST(QorParserRead, TableOfDocuments)
         {"comments", "<!--->", "", "[TQorXMLTag.MakeTypifiedLines] Comments started, but never ended!"},
         // malformed input read on
         {"malformed", "<a><b></c></a>", "root{a{b}}", ""},
-        {"malformed", "<a>", "root{a}", ""},
+        {"malformed", "<a>", "", CutShort("a")},
         {"malformed", "<a>b</a>c<d", "root:'d'{a:'b'}", ""},
         {"malformed", "x<<<y", "root:'y'", ""},
         {"malformed", "<a/><b/>", "root{a,b}", ""},
         {"malformed", "<a><></a>< /><b/>", "root{a,b}", ""},
-        {"malformed", "<!DOCTYPE><a/>", "root{!DOCTYPE{a}}", ""},
+        {"malformed", "<!DOCTYPE><a/>", "", CutShort("!DOCTYPE")},
+        // a text that ends while an element is open was cut short
+        {"cut short", "<a><b>x</b>", "", CutShort("a")},
+        {"cut short", "<a><b><c/>", "", CutShort("a")},
+        {"cut short", "<a/><b x=\"1\"><c>", "", CutShort("b")},
+        {"cut short", "<a><b></a>", "", CutShort("a")},
+        {"cut short", "<a><b x=\"1\"/><c y=", "", CutShort("a")},
+        {"cut short", "<?xml v=\"1\"?><a>", "", CutShort("a")},
+        {"cut short", "<a></a>\r\n", "root{a}", ""},
         {"malformed", "<!DOCTYPE x>", "", expectedName + "\"!DOCTYPE\"."},
     };
     for (const ReadCase& c : cases) {
@@ -438,7 +460,7 @@ TEST(QorParserRegression, NestingDepthIsLimited)
 {
     const std::string error = "[TQorParser.Parse] Elements nested deeper than 256 levels!";
     TQorParser ok;
-    EXPECT_EQ(ErrorOf([&] { ok.LoadFromString(Nested(QorXMLMaxDepth - 1) + "<b/>"); }), "");
+    EXPECT_EQ(ErrorOf([&] { ok.LoadFromString(Nested(QorXMLMaxDepth - 1) + "<b/>" + Closed(QorXMLMaxDepth - 1)); }), "");
     std::string text = ok.SaveToString();
     TQorParser copy;
     copy.Assign(&ok);
@@ -478,4 +500,24 @@ TEST(QorParserRegression, OversizedInputIsRefusedBeforeReading)
     stream.Seek(1); // what is left to read is within the limit
     EXPECT_EQ(ErrorOf([&] { doc.LoadFromStream(stream); }), "");
     EXPECT_EQ(Dump(doc), "root");
+}
+
+TEST(QorParserRead, ACutShortTextIsToldFromADamagedOne)
+{
+    // Cut inside an element, a comment or the head: cut short.
+    for (const std::string text : {"<a><b/>", "<a/><!-- c", "<?xml v=\"1\"", "<a><b x=\"1\"/><c"}) {
+        TQorParser doc;
+        EXPECT_THROW(doc.LoadFromString(text), TQorXMLCutShort) << text;
+    }
+    // Damaged otherwise: an error of its own kind.
+    for (const std::string text : {"<a x='1'></a>", "<a x></a>"}) {
+        TQorParser doc;
+        try {
+            doc.LoadFromString(text);
+            ADD_FAILURE() << text << " read";
+        } catch (const TQorXMLCutShort&) {
+            ADD_FAILURE() << text << " told as cut short";
+        } catch (const StandardException&) {
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "SampleBoard.h"
 
 #include "foundation/Files.h"
+#include "foundation/FileRefusal.h"
 #include "foundation/QorException.h"
 
 #include <gmock/gmock.h>
@@ -356,19 +357,41 @@ TEST_F(TRulesDemoTest, AFullBeltTakesNoRecordedPiece)
 
 TEST_F(TRulesDemoTest, DemoFilesThatCannotBePlayed)
 {
-    // Missing, empty: an error, nothing changes.
-    for (const char* text : {static_cast<const char*>(nullptr), ""}) {
-        if (text)
-            WriteDemo(text);
+    // Missing, empty, cut short, or of a level the game does not have: an
+    // error with the player's words, nothing changes.
+    struct TCase {
+        const char* Text;
+        const char* Error;
+        const char* Words;
+    };
+    const std::string move = "\r\n<MouseMove x=\"1\" y=\"2\" time=\"0\" />";
+    for (const TCase& c : std::vector<TCase>{
+             {nullptr, "Could not read the demo", "the file cannot be read"},
+             {"", "is empty!", "the file is empty"},
+             {"1\r\n<MouseMove x=\"1\" y=", "is cut short", "the file is cut short"},
+             {"999\r\n", "names level 999", "it names level 999, which this game does not have"},
+             {"-5", "names level -5", "level -5"},
+             {"21\r\n<MouseMove />\r\n", "names level 21", "level 21"},
+             {"one\r\n", "begins with no level number", "the file is damaged"}}) {
+        SCOPED_TRACE(c.Text ? c.Text : "(no file)");
+        if (c.Text)
+            WriteDemo(c.Text);
         rules->DemoLines = {"kept"};
         try {
             rules->LoadGameDemo();
             ADD_FAILURE() << "loaded";
-        } catch (const QorException& e) {
-            EXPECT_THAT(e.what(), HasSubstr(text ? "is empty!" : "Could not read the demo"));
+        } catch (const QorFileRefused& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.Error));
+            EXPECT_THAT(e.Words, HasSubstr(c.Words));
         }
         EXPECT_FALSE(rules->DemoPlaying);
         EXPECT_THAT(rules->DemoLines, ElementsAre("kept"));
+    }
+    // Whole lines, with or without the last line break, play.
+    for (const std::string& text : {"1" + move, "1" + move + "\r\n", std::string("20\r\n")}) {
+        WriteDemo(text);
+        EXPECT_NO_THROW(rules->LoadGameDemo()) << text;
+        rules->StopGameDemo();
     }
     // The level line alone: playback ends at once.
     WriteDemo("12");

@@ -435,6 +435,8 @@ TEST_F(TRulesSavesTest, ABadFileIsRefusedAndChangesNothing)
         {"no such state", edited({{"FishState=\"", "FishState=\"7"}}), "of FishState in Saved file!"},
         {"no such helper", edited({{"Index=\"2\"", "Index=\"4\""}}), "Wrong value 4 of Helper in Saved file!"},
         {"no such skill level", edited({{"<Mind>1</Mind>", "<Mind>5</Mind>"}}), "Wrong value 5 of Mind in Saved file!"},
+        {"no such level", edited({{"CurLevel=\"3\"", "CurLevel=\"999\""}}), "names level 999, which the game does not have!"},
+        {"below the tutorial", edited({{"CurLevel=\"3\"", "CurLevel=\"-5\""}}), "names level -5"},
         {"cut in half", enciphered.substr(0, enciphered.size() / 2), ""},
         {"binary", std::string("\x01\x02\xff\x00\x10", 5), ""},
     };

@@ -203,15 +203,43 @@ TEST_F(GameHighScoresTest, UnwritableFileStillMovesOnAndReportsOnce)
     fs::create_directories(dir / "HighScores.dat");
     E().Game().TotalScore = 10;
     UI().ShowModal("WGameComplete");
-    try {
-        E().WGameComplete_BOk_MouseUp();
-        FAIL() << "no exception";
-    } catch (const QorException& e) {
-        EXPECT_STREQ(e.what(), "Exception error in TQorGameEngine.SaveHighScores!");
-    }
-    EXPECT_EQ(E().HighScores, (THighScores{{"Player", 10}}));
+    E().WGameComplete_BOk_MouseUp();
+    // The table shows what the file holds; the box names the file and why.
+    EXPECT_TRUE(E().HighScores.empty());
+    EXPECT_TRUE(GridTexts().empty());
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Exception error in TQorGameEngine.SaveHighScores!"});
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    const std::string& box = platform.MessageBoxes()[0].Text;
+    EXPECT_EQ(box.rfind("The high scores could not be saved. Cannot write the file " + File(), 0), 0u) << box;
+    EXPECT_NE(box.find("Your score of 10 is not in the table."), std::string::npos) << box;
+    ASSERT_EQ(LogTexts().size(), 1u);
+    EXPECT_EQ(LogTexts()[0].rfind("The high scores could not be saved. Cannot write the file ", 0), 0u);
+}
+
+TEST_F(GameHighScoresTest, AClearingThatCannotDeleteTheFileKeepsTheTable)
+{
+    LoadHighScoreWindows();
+    E().HighScores = {{"Anna", 900}};
+    // A folder of that name cannot be removed as a file.
+    fs::create_directories(dir / "HighScores.dat" / "inside");
+    E().WTitle_BHighScores_MouseUp();
+    E().WClearHighScores_BOk_MouseUp();
+    EXPECT_EQ(E().HighScores, (THighScores{{"Anna", 900}}));
+    EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900"}));
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    EXPECT_NE(platform.MessageBoxes()[0].Text.find("could not be cleared. Cannot delete the file " + File()),
+              std::string::npos);
+}
+
+TEST_F(GameHighScoresTest, TheTableIsReadSortedAndNamesCutToWhatTheNameBoxTakes)
+{
+    LoadHighScoreWindows();
+    W<TQorEdit>("WGameComplete_EName").MaxLength = 6;
+    WriteScores({Line("mid", "5"), Line("low", "-7"), Line("top", "9"), Line("LongerThanSix", "5"),
+                 Line("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "1")});
+    THighScores scores;
+    E().LoadHighScores(File(), scores);
+    EXPECT_EQ(scores, (THighScores{{"top", 9}, {"mid", 5}, {"Longer", 5}, {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 1}, {"low", -7}}));
 }
 
 TEST_F(GameHighScoresTest, ClearingAsksFirstAndThenEmptiesTableFileAndGrid)

@@ -191,21 +191,50 @@ TEST_F(GameLanguageTest, CodeWithoutFilesFallsBackToEnglishAndStoresIt)
     }
 }
 
-TEST_F(GameLanguageTest, BrokenLanguageFileIsLoggedAndTheOthersApply)
+TEST_F(GameLanguageTest, ALanguageWithABrokenFileIsRefusedWholeAndTheLanguageBeforeStays)
 {
     LoadLanguageWindow();
-    WriteFile("lng/deu_1.lng", "<QorInterface><o c=\"TQorLabel\"><p n=\"Name\">WTitle_LHello</p>"
-                               "<p n=\"NoSuchProperty\">x</p></o></QorInterface>");
-    WriteLanguageFile("deu_scn.lng", {{"WTitle_LBye", "Tschuess"}});
-    WriteFile("lng/deu_2.lng", std::string("\x00\x01<<<", 5));
-    E().CurrentLanguage = "deu";
-    E().LoadLanguage();
-    EXPECT_EQ(Prop("WTitle_LBye", "Caption"), "Tschuess");
-    const std::vector<std::string> log = LogTexts();
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log[0].find("deu_1.lng"), std::string::npos) << log[0];
-    for (const std::string& line : log)
-        EXPECT_EQ(line.rfind("Can not apply the language file ", 0), 0u) << line;
+    WriteLanguageFile("enu_1.lng", {{"WTitle_LHello", "Hello!"}});
+    const std::string unknownProperty = "<QorInterface><o c=\"TQorLabel\"><p n=\"Name\">WTitle_LHello</p>"
+                                        "<p n=\"NoSuchProperty\">x</p></o></QorInterface>";
+    const std::string fine = "<QorInterface><o c=\"TQorLabel\"><p n=\"Name\">WTitle_LBye</p>"
+                             "<p n=\"Caption\">Tschuess</p></o></QorInterface>";
+    struct TCase {
+        std::string Name;
+        std::string Text;
+        std::string Words;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {"deu_1.lng", unknownProperty, "the file is damaged"},
+             {"deu_2.lng", std::string("\x00\x01<<<", 5), "it is not a language file"},
+             {"deu_2.lng", fine.substr(0, fine.size() - 20), "the file is cut short"}}) {
+        SCOPED_TRACE(c.Name + ": " + c.Text);
+        fs::remove_all(dir / "lng");
+        WriteLanguageFile("enu_1.lng", {{"WTitle_LHello", "Hello!"}});
+        WriteFile("lng/deu_scn.lng", fine);
+        WriteFile("lng/" + c.Name, c.Text);
+        E().CurrentLanguage = "enu";
+        E().LoadLanguage();
+        ASSERT_EQ(Prop("WTitle_LHello", "Caption"), "Hello!");
+        const size_t boxes = platform.MessageBoxes().size();
+
+        E().CurrentLanguage = "deu";
+        E().LoadLanguage();
+        // Not one text of the language: the one before stays, and says so.
+        EXPECT_EQ(Prop("WTitle_LHello", "Caption"), "Hello!");
+        EXPECT_EQ(Prop("WTitle_LBye", "Caption"), "Bye");
+        EXPECT_TRUE(SameTextAscii(E().CurrentLanguage, "enu"));
+        EXPECT_TRUE(W<TQorRadioButton>("WLanguage_RBENU").Checked);
+        ASSERT_EQ(platform.MessageBoxes().size(), boxes + 1);
+        const std::string& box = platform.MessageBoxes().back().Text;
+        EXPECT_NE(box.find("The language file lng/" + c.Name + " cannot be used: " + c.Words), std::string::npos)
+            << box;
+        EXPECT_NE(box.find("The game keeps English."), std::string::npos) << box;
+        const std::vector<std::string> log = LogTexts();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().rfind("Can not apply the language file ", 0), 0u) << log.back();
+        EXPECT_NE(log.back().find(c.Name), std::string::npos) << log.back();
+    }
 }
 
 TEST_F(GameLanguageTest, LanguageWindowOkSwitchesToTheCheckedButton)
