@@ -435,9 +435,12 @@ void TPlayHarness::ReadLog(const std::string& name, uintmax_t& size)
 
 void TPlayHarness::CheckScreen()
 {
-    // The screen holds what the frames presented; the frame just composed
-    // lies whole in "MemoryBufer" (the pointer is drawn only on the presented
-    // copy). Any difference outside the pointer is a stale or missing area.
+    // The screen holds what the frames presented; the frame just composed,
+    // drawn again over the whole of "MemoryBufer" (the game composes only
+    // the areas it presents), must match it everywhere but at the pointer
+    // (drawn only on the presented copy). A difference is a stale or missing
+    // area, or an area composed otherwise than the whole frame.
+    E().SurfEngine.ComposeDeferredWhole();
     PPlatformSurface screen = m_platform.Screen();
     TSurface* composed = E().SurfEngine.Find("MemoryBufer");
     const int32_t state = R().Game.ScreenState;
