@@ -99,6 +99,8 @@ TEST(SampleEffects, LoadCopyAndRun)
 
 TEST(SampleEffects, RoutesArriveWhereTheGameSendsThem)
 {
+    // The same random numbers whatever ran before in this program.
+    SetRandSeed(0);
     TQorParticleEffect prototype;
     LoadSample(prototype, "efShot1.xml");
     TQorParticleEffect e;
