@@ -26,7 +26,7 @@ struct Sample {
 
 const Sample Samples[] = {
     {"efBreakFishka.xml", 1200},        {"efMove.xml", 400},       {"efBonusFishka.xml", 0},
-    {"efQuestFishka.xml", 800},         {"efAlphaNul.xml", 1000},  {"efColorRed.xml", 600},
+    {"efQuestFishka.xml", 800},         {"efAlphaNul.xml", 1000},  {"efColorRed.xml", 1500},
     {"efSparkle.xml", 700},             {"efRedSparkle.xml", 700}, {"efSteckFog.xml", 25000},
     {"efStarsOnCombination.xml", 1200}, {"efShot1.xml", 500},      {"efTitle.xml", 0},
     {"efGameComplete.xml", 0},          {"efMouseCursor.xml", 0},   {"efMagicArrow.xml", 0},
@@ -99,6 +99,8 @@ TEST(SampleEffects, LoadCopyAndRun)
 
 TEST(SampleEffects, RoutesArriveWhereTheGameSendsThem)
 {
+    // The same random numbers whatever ran before in this program.
+    SetRandSeed(0);
     TQorParticleEffect prototype;
     LoadSample(prototype, "efShot1.xml");
     TQorParticleEffect e;
