@@ -113,6 +113,10 @@ public:
     // The saved games: files "name" + SaveExtension in DataFolder's SavesFolder.
     static constexpr const char* SavesFolder = "saves";
     static constexpr const char* SaveExtension = ".sav";
+    // The names of the saves the game makes by itself: the quick save of the
+    // game screen's Save button and the save written as a level ends.
+    static constexpr const char* QuickSaveName = "QuickSave";
+    static constexpr const char* AutoSaveName = "AutoSave";
     // The program folder, ending in '/'.
     const std::string GameFolder;
     // The folder of everything the game writes (the working copy of the
@@ -419,6 +423,11 @@ public:
     void WGame_BQuit_MouseUp();
     void WGame_BHelp_MouseUp();
     void WGame_BSave_MouseUp();
+    // A key the game rules pass on to the windows: Escape closes the top
+    // window through its Cancel, Close or Back button; Enter in a window that
+    // asks only for a name confirms it through its OK button. Then the key
+    // goes to the interface engine.
+    void InterfaceKeyDown(uint16_t& key, TShiftState shift);
     void WGame_BMize_MouseUp();
     void WGame_BGenerateFish_MouseUp();
     void WGameMenu_BResume_MouseUp();
@@ -564,6 +573,9 @@ private:
     // Fills a saves grid from the "saves" folder and copies its selected
     // text into the edit.
     void FillSavesList(const std::string& gridName, const std::string& editName);
+    // Runs the button's click script as a click on it would, with its sound;
+    // false when it is no shown button with a script.
+    bool PressButton(const std::string& name);
     bool WidgetShown(const std::string& object) const;
     bool TopWindowIs(const std::string& name) const;
     // The save name the load or save window's edit holds, whichever is on top.
