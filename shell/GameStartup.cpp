@@ -189,6 +189,8 @@ void TQorGameEngine::MorphFileFolders()
 {
     const std::string source = PackedArchivePath();
     const std::string dest = WorkingCopyPath();
+    if (!FileExists(source))
+        throw TDamagedGameData("Can not find file " + source + "! Reinstalling the game mends it.");
     {
         TPNGMorf morf(90);
         morf.OnProgress = [this](const std::string& text, int32_t percent) { InstallProgress(text, percent); };

@@ -47,7 +47,12 @@ TEST_F(GameStartup, MissingPackedArchiveFailsTheFirstStage)
 {
     UseInstalledCopy();
     fs::remove(dir / "game.zxc");
-    EXPECT_THROW(E().FormCreate(), std::exception);
+    try {
+        E().FormCreate();
+        ADD_FAILURE() << "started without game.zxc";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not find file " + Path("game.zxc") + "! Reinstalling the game mends it.");
+    }
     EXPECT_FALSE(E().FileFolder);
     EXPECT_FALSE(platform.ProgressShown());
 }
