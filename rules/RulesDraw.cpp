@@ -445,6 +445,10 @@ void TQorGameRules::DrawPictureFrags(const std::string& surface)
     }
 }
 
+// Draws the piece sliding through the drop section, and also ends its slide:
+// once it has passed the section's right end this drawing deletes the piece,
+// empties the drop section and starts the drop lock. A frame that does not
+// call it leaves a dropped piece in the section for good.
 void TQorGameRules::DrawFishkaInOtboynic(const std::string& surface)
 {
     try {
