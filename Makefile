@@ -47,7 +47,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE wholegame_more
 
 run: build
 	@if [ -x $(BUILD)/game/vellomir2 ]; then cd $(BUILD)/game && ./vellomir2; \

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -170,6 +171,31 @@ void AddInk(const TSurfEngine& pictures, const TQorFont& font, int32_t x, int32_
         }
         pen += d->Width + d->After;
     }
+}
+
+// Whether an edit box's caret, as it is shown now, puts ink at the point
+// (with a 1-pixel margin).
+bool CaretInk(const TSurfEngine& pictures, const TQorInterfaceObject& widget, int32_t px, int32_t py)
+{
+    const auto* edit = dynamic_cast<const TQorEdit*>(&widget);
+    if (!edit || !edit->Font || !edit->Focused || edit->VisibleCursor.empty() || !edit->PasswordChar.empty())
+        return false;
+    const TSurface* picture = pictures.Find(edit->CursorPicture);
+    if (!picture || !picture->IsLive())
+        return false;
+    const size_t before = static_cast<size_t>(
+        std::clamp<int32_t>(edit->CursorPos - 1, 0, static_cast<int32_t>(edit->Caption.size())));
+    const int32_t x = edit->AbsLeft + edit->TextShiftLeft +
+                      edit->Font->TextWidth(std::u16string_view(edit->Caption).substr(0, before)) -
+                      picture->Width / 2 - 1;
+    const int32_t y = edit->AbsTop + edit->TextShiftTop;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t cx = px + dx - x, cy = py + dy - y;
+            if (cx >= 0 && cy >= 0 && cx < picture->Width && cy < picture->Height && Touched(*picture, cx, cy))
+                return true;
+        }
+    return false;
 }
 
 // The ink of a widget's text, glyph by glyph; empty for a widget without text.
@@ -862,12 +888,19 @@ private:
             // Every character is judged on its own: its ink must differ from
             // what lies under it somewhere, unless most of it is under
             // something drawn later.
-            for (const TGlyphInk& glyph : TextInk(E.SurfEngine, *child)) {
+            // A pixel two glyphs ink (a glyph reaching into its neighbour's
+            // box) tells of neither.
+            const std::vector<TGlyphInk> glyphs = TextInk(E.SurfEngine, *child);
+            std::map<int64_t, int> inked;
+            for (const TGlyphInk& glyph : glyphs)
+                for (const TPoint& p : glyph.Ink)
+                    ++inked[int64_t(p.Y) * W + p.X];
+            for (const TGlyphInk& glyph : glyphs) {
                 int64_t all = 0, known = 0, text = 0;
                 for (const TPoint& p : glyph.Ink) {
                     const int32_t x = p.X, y = p.Y;
-                    if (x < 0 || y < 0 || x >= W || y >= H ||
-                        (x >= caret.Left && x < caret.Right && y >= caret.Top && y < caret.Bottom))
+                    if (x < 0 || y < 0 || x >= W || y >= H || inked[int64_t(y) * W + x] > 1 ||
+                        CaretInk(E.SurfEngine, *child, x, y))
                         continue;
                     ++all;
                     if (Covered(x, y))

@@ -212,6 +212,29 @@ TEST_F(DrawCheck, FindsEachFieldLayerMissing)
     EXPECT_NE(spoilt({5, 587, 795, 595}).find("the belt's band"), std::string::npos);
     EXPECT_NE(spoilt({610, 490, 795, 498}).find("the drop section's band"), std::string::npos);
 
+    // The board scrolled back down (as after a piece put low on it): the
+    // arrow at the top points to the open ends above the view.
+    {
+        TQorGameRules& rules = H.R();
+        const int32_t back = rules.Level.CurrentY;
+        rules.ScrollTarget = std::min(back + 120, rules.Level.ScrollMaxY - rules.BoardViewHeight);
+        rules.ScrollMid = (rules.ScrollTarget + back) / 2;
+        for (int i = 0; i < 400 && rules.Level.CurrentY != rules.ScrollTarget && !H.Failed(); ++i)
+            H.Frame();
+        ASSERT_FALSE(H.Failed()) << H.Failure();
+        const bool above = std::any_of(r.Level.OpenEnds.begin(), r.Level.OpenEnds.end(), [&](const TOpenEnd& end) {
+            return r.Board.AnchorPoint(end.Frag).Y - r.Level.CurrentY + r.BoardTop < 0;
+        });
+        ASSERT_TRUE(above) << "no open end above the view at " << r.Level.CurrentY;
+        EXPECT_NE(spoilt({570, 5, 600, 35}).find("the arrow to open ends above the view"), std::string::npos)
+            << spoilt({570, 5, 600, 35});
+        rules.ScrollTarget = back;
+        rules.ScrollMid = (rules.ScrollTarget + rules.Level.CurrentY) / 2;
+        for (int i = 0; i < 400 && rules.Level.CurrentY != rules.ScrollTarget && !H.Failed(); ++i)
+            H.Frame();
+        ASSERT_FALSE(H.Failed()) << H.Failure();
+    }
+
     // A belt piece dropped: it slides through the drop section.
     const int dropped = r.Steck.front();
     const TFishka& piece = r.Fishkas[static_cast<size_t>(dropped)];
