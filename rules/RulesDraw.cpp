@@ -241,6 +241,8 @@ void TQorGameRules::RedrawBoardPictures()
 
 // ----- the layers of a frame -----------------------------------------------------
 
+// Draws the board's pieces; also moves on the completion wave: a piece whose
+// flash has passed gets its next flash time.
 void TQorGameRules::DrawFishkas(const std::string& surface)
 {
     if (Level.BoardAlpha == 0)
@@ -299,6 +301,8 @@ void TQorGameRules::DrawFishkas(const std::string& surface)
     }
 }
 
+// Draws the ghost pieces; also shows the ghost hint the first time a ghost
+// stands whole in view, and marks it shown.
 void TQorGameRules::DrawGhostFishkas(const std::string& surface)
 {
     if (Level.BoardAlpha == 0)
