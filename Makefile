@@ -55,7 +55,7 @@ game: configure
 # Here every tool a test needs is installed and every file it needs is built:
 # QOR_NO_SKIP turns a test's skip for a missing one into a failure.
 test: build
-	cd $(BUILD) && QOR_NO_SKIP=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && QOR_NO_SKIP=1 ctest --output-on-failure -j $(JOBS) --timeout 600 -LE wholegame_more
 
 run: game
 	@if [ -x $(BUILD)/game/vellomir2 ]; then cd $(BUILD)/game && ./vellomir2; \

@@ -241,6 +241,8 @@ void TQorGameRules::RedrawBoardPictures()
 
 // ----- the layers of a frame -----------------------------------------------------
 
+// Draws the board's pieces; also moves on the completion wave: a piece whose
+// flash has passed gets its next flash time.
 void TQorGameRules::DrawFishkas(const std::string& surface)
 {
     if (Level.BoardAlpha == 0)
@@ -299,6 +301,8 @@ void TQorGameRules::DrawFishkas(const std::string& surface)
     }
 }
 
+// Draws the ghost pieces; also shows the ghost hint the first time a ghost
+// stands whole in view, and marks it shown.
 void TQorGameRules::DrawGhostFishkas(const std::string& surface)
 {
     if (Level.BoardAlpha == 0)
@@ -445,6 +449,10 @@ void TQorGameRules::DrawPictureFrags(const std::string& surface)
     }
 }
 
+// Draws the piece sliding through the drop section, and also ends its slide:
+// once it has passed the section's right end this drawing deletes the piece,
+// empties the drop section and starts the drop lock. A frame that does not
+// call it leaves a dropped piece in the section for good.
 void TQorGameRules::DrawFishkaInOtboynic(const std::string& surface)
 {
     try {

@@ -1,5 +1,6 @@
 #include "DrawCheck.h"
 
+#include "foundation/NumText.h"
 #include "graphics/SurfEngine.h"
 #include "interface/QorEdit.h"
 #include "interface/QorFont.h"
@@ -10,8 +11,10 @@
 #include "shell/GameEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -28,19 +31,8 @@ constexpr int32_t BeltLastColumn = 794;
 // white; the level keeps that share / 256 of the picture's own colour.
 constexpr uint8_t OffLinkLevel = 180;
 constexpr uint8_t HoverLevel = 200;
-
-enum class TTint { None, OffLink, Hover, Wave };
-
-// A picture placed on the screen, whose opaque pixels the screen must show.
-struct TPlaced {
-    std::string What;
-    const TSurface* Picture = nullptr;
-    int32_t X = 0;
-    int32_t Y = 0;
-    TTint Tint = TTint::None;
-};
-
-uint8_t Tinted(uint8_t s, uint8_t c, uint8_t level) { return static_cast<uint8_t>((s * level + c * (256 - level)) >> 8); }
+// The drop section's right end: its piece is cut there and leaves past it.
+constexpr int32_t DropEnd = 795;
 
 bool Near(const uint8_t* a, const uint8_t* b, int tolerance)
 {
@@ -79,37 +71,82 @@ bool Blank(std::u16string_view text)
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
 }
 
+// Where a label draws a line of its text: beside the box of a check box or
+// radio button, shifted while a label is pressed. False where the characters
+// do not stand as the font lays them out in one row (a justified or slanted
+// line): there only the whole line's ink is known roughly.
+bool LineOrigin(const TQorLabel& label, size_t index, int32_t& x, int32_t& y)
+{
+    const TTextBlock& line = label.Lines[index];
+    const bool box = dynamic_cast<const TQorCheckBox*>(&label) || dynamic_cast<const TQorRadioButton*>(&label);
+    int32_t dx = 0, dy = 0;
+    if (box) {
+        const TBoxPlace place = dynamic_cast<const TQorCheckBox*>(&label)
+                                    ? dynamic_cast<const TQorCheckBox&>(label).BoxPlace
+                                    : dynamic_cast<const TQorRadioButton&>(label).BoxPlace;
+        dx = place == bpLeft ? label.PictureWidth : 0;
+    } else if (label.MouseIn && label.Pressed) {
+        dx = label.TextDownShiftLeft;
+        dy = label.TextDownShiftTop;
+    }
+    x = label.AbsLeft + line.X + dx;
+    y = label.AbsTop + line.Y + dy;
+    const bool justified = label.Alignment == taJustify && (box || index + 1 < label.Lines.size());
+    return !justified && (box || label.CharShiftAngle == 0);
+}
+
 // Where a widget's text characters stand (they may reach out of its box);
 // for an edit also where its caret stands after the text.
-std::vector<TRect> TextAreas(const TQorInterfaceObject& widget, TRect* caret)
+std::vector<TRect> TextAreas(const TSurfEngine& pictures, const TQorInterfaceObject& widget, TRect* caret)
 {
     std::vector<TRect> areas;
     if (const auto* label = dynamic_cast<const TQorLabel*>(&widget)) {
         if (label->Font)
-            for (const TTextBlock& line : label->Lines)
-                if (!Blank(line.Text)) {
-                    const int32_t x = widget.AbsLeft + line.X + (label->MouseIn && label->Pressed ? label->TextDownShiftLeft : 0);
-                    const int32_t y = widget.AbsTop + line.Y + (label->MouseIn && label->Pressed ? label->TextDownShiftTop : 0);
+            for (size_t i = 0; i < label->Lines.size(); ++i) {
+                const TTextBlock& line = label->Lines[i];
+                int32_t x = 0, y = 0;
+                if (Blank(line.Text))
+                    continue;
+                if (LineOrigin(*label, i, x, y))
                     areas.push_back({x, y, x + label->Font->TextWidth(line.Text), y + label->Font->Height});
-                }
+                else // spread over the text area, or slanted
+                    areas.push_back({x - 4, y - label->Font->Height, x + label->GetTextAreaWidth() + 4,
+                                     y + 2 * label->Font->Height});
+            }
     } else if (const auto* edit = dynamic_cast<const TQorEdit*>(&widget)) {
         if (edit->Font) {
             const int32_t x = edit->AbsLeft + edit->TextShiftLeft, y = edit->AbsTop + edit->TextShiftTop;
             const int32_t end = x + edit->Font->TextWidth(edit->Caption);
             if (!Blank(edit->Caption))
                 areas.push_back({x, y, end, y + edit->Font->Height});
-            if (caret)
+            // The caret, where it is shown now: over the text at the caret's
+            // position.
+            if (caret && edit->Focused && !edit->VisibleCursor.empty() && edit->PasswordChar.empty()) {
+                const size_t before = static_cast<size_t>(
+                    std::clamp<int32_t>(edit->CursorPos - 1, 0, static_cast<int32_t>(edit->Caption.size())));
+                const TSurface* picture = pictures.Find(edit->CursorPicture);
+                const int32_t w = picture ? picture->Width : 24, h = picture ? picture->Height : edit->Font->Height;
+                const int32_t cx = x + edit->Font->TextWidth(std::u16string_view(edit->Caption).substr(0, before)) -
+                                   w / 2 - 1;
+                *caret = TRect{cx - 1, y - 1, cx + w + 1, y + h + 1};
+            } else if (caret && edit->Focused && !edit->PasswordChar.empty()) {
                 *caret = TRect{end - 12, y - 4, end + 12, y + edit->Font->Height + 4};
+            }
         }
     }
     return areas;
 }
 
-// Where a line of text puts ink: the drawn pixels of its glyphs, as the font
-// draws them from its picture (every pixel of a glyph when the picture has no
-// alpha or is not loaded).
+// Where a line of text puts ink: the drawn pixels of each glyph, as the font
+// draws them from its picture (every pixel of a glyph when the picture has
+// no alpha or is not loaded).
+struct TGlyphInk {
+    char16_t Char = 0;
+    std::vector<TPoint> Ink;
+};
+
 void AddInk(const TSurfEngine& pictures, const TQorFont& font, int32_t x, int32_t y, std::u16string_view text,
-            std::vector<TPoint>& ink)
+            std::vector<TGlyphInk>& glyphs)
 {
     const TSurface* picture = pictures.Find(font.Picture);
     if (picture && !picture->IsLive())
@@ -120,31 +157,70 @@ void AddInk(const TSurfEngine& pictures, const TQorFont& font, int32_t x, int32_
         if (!d)
             return;
         pen += d->Before;
-        if (c > u' ')
+        if (c > u' ') {
+            TGlyphInk glyph{c, {}};
             for (int32_t py = 0; py < font.Height; ++py)
                 for (int32_t px = 0; px < d->Width; ++px) {
                     const int32_t gx = d->X + px, gy = d->Y + py;
                     if (picture && (gx < 0 || gy < 0 || gx >= picture->Width || gy >= picture->Height ||
                                     !Touched(*picture, gx, gy)))
                         continue;
-                    ink.push_back({pen + px, y + py});
+                    glyph.Ink.push_back({pen + px, y + py});
                 }
+            glyphs.push_back(std::move(glyph));
+        }
         pen += d->Width + d->After;
     }
 }
 
-// The ink of a widget's text; empty for a widget without text.
-std::vector<TPoint> TextInk(const TSurfEngine& pictures, const TQorInterfaceObject& widget)
+// Whether an edit box's caret, as it is shown now, puts ink at the point
+// (with a 1-pixel margin).
+bool CaretInk(const TSurfEngine& pictures, const TQorInterfaceObject& widget, int32_t px, int32_t py)
 {
-    std::vector<TPoint> ink;
+    const auto* edit = dynamic_cast<const TQorEdit*>(&widget);
+    if (!edit || !edit->Font || !edit->Focused || edit->VisibleCursor.empty() || !edit->PasswordChar.empty())
+        return false;
+    const TSurface* picture = pictures.Find(edit->CursorPicture);
+    if (!picture || !picture->IsLive())
+        return false;
+    const size_t before = static_cast<size_t>(
+        std::clamp<int32_t>(edit->CursorPos - 1, 0, static_cast<int32_t>(edit->Caption.size())));
+    const int32_t x = edit->AbsLeft + edit->TextShiftLeft +
+                      edit->Font->TextWidth(std::u16string_view(edit->Caption).substr(0, before)) -
+                      picture->Width / 2 - 1;
+    const int32_t y = edit->AbsTop + edit->TextShiftTop;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t cx = px + dx - x, cy = py + dy - y;
+            if (cx >= 0 && cy >= 0 && cx < picture->Width && cy < picture->Height && Touched(*picture, cx, cy))
+                return true;
+        }
+    return false;
+}
+
+// The ink of a widget's text, glyph by glyph; empty for a widget without text.
+std::vector<TGlyphInk> TextInk(const TSurfEngine& pictures, const TQorInterfaceObject& widget)
+{
+    std::vector<TGlyphInk> ink;
     if (const auto* label = dynamic_cast<const TQorLabel*>(&widget)) {
         if (label->Font)
-            for (const TTextBlock& line : label->Lines)
-                if (!Blank(line.Text)) {
-                    const bool down = label->MouseIn && label->Pressed;
-                    AddInk(pictures, *label->Font, widget.AbsLeft + line.X + (down ? label->TextDownShiftLeft : 0),
-                           widget.AbsTop + line.Y + (down ? label->TextDownShiftTop : 0), line.Text, ink);
+            for (size_t i = 0; i < label->Lines.size(); ++i) {
+                const TTextBlock& line = label->Lines[i];
+                int32_t x = 0, y = 0;
+                if (Blank(line.Text))
+                    continue;
+                if (LineOrigin(*label, i, x, y)) {
+                    AddInk(pictures, *label->Font, x, y, line.Text, ink);
+                } else {
+                    // The line's characters as one: some of its ink shows.
+                    std::vector<TGlyphInk> glyphs;
+                    AddInk(pictures, *label->Font, x, y, line.Text, glyphs);
+                    TGlyphInk all{u'*', {}};
+                    for (const TGlyphInk& g : glyphs)
+                        all.Ink.insert(all.Ink.end(), g.Ink.begin(), g.Ink.end());
+                    ink.push_back(std::move(all));
                 }
+            }
     } else if (const auto* edit = dynamic_cast<const TQorEdit*>(&widget)) {
         if (edit->Font && !Blank(edit->Caption))
             AddInk(pictures, *edit->Font, edit->AbsLeft + edit->TextShiftLeft, edit->AbsTop + edit->TextShiftTop,
@@ -188,8 +264,8 @@ public:
         }
         if (!field)
             return {};
-        CoverFieldLayers(state == ssPlaying);
-        return CheckPieces(state == ssPlaying);
+        PaintField(state == ssPlaying);
+        return CheckField();
     }
 
 private:
@@ -239,7 +315,7 @@ private:
             CoverPicture(label->MouseDownPicture, widget.AbsLeft + widget.PictureLeft, widget.AbsTop + widget.PictureTop);
         }
         TRect caret{0, 0, 0, 0};
-        for (const TRect& r : TextAreas(widget, &caret))
+        for (const TRect& r : TextAreas(E.SurfEngine, widget, &caret))
             CoverRect(r.Left - 1, r.Top - 1, r.Right + 2, r.Bottom + 2);
         CoverRect(caret.Left, caret.Top, caret.Right, caret.Bottom);
         if (const auto* form = dynamic_cast<const TQorForm*>(&widget))
@@ -289,158 +365,409 @@ private:
 
     int32_t ViewY(int32_t boardY) const { return boardY - R.Level.CurrentY + R.BoardTop + TQorGameRules::BoardViewTop; }
 
-    // The layers drawn over the board pieces and the belt before the windows.
-    void CoverFieldLayers(bool playing)
+    // ---- the field: what the frame composes over the kept background,
+    // layer by layer in the frame's order, as the records and the pictures
+    // say it must look.
+
+    enum : uint8_t {
+        Unasserted = 0, // the kept background, not judged where nothing is drawn over it
+        Exact = 1,      // the colour in Expect, within the tolerance
+        Unknown = 2,    // something not modelled lies here
+        Brighter = 3,   // at least the colour in Expect (the completion wave's flash)
+        Floor = 4       // every channel at least Expect's first (a wash over something unknown)
+    };
+    std::vector<uint8_t> State, Expect;
+    std::vector<int16_t> Owner;
+    std::vector<std::string> Layers;
+    const TSurface* Kept = nullptr;
+
+    size_t At(int32_t x, int32_t y) const { return static_cast<size_t>(y) * W + x; }
+    void MarkUnknown(int32_t left, int32_t top, int32_t right, int32_t bottom) // right and bottom outside
     {
-        for (const TFishka& piece : R.Fishkas)
-            CoverBox(piece.EffectBox, 0);
-        CoverBox(E.ScreenEffectsBox, 0);
-        const int drop = R.Level.FishkaInOtb;
-        if (playing && drop >= 0 && drop < static_cast<int>(R.Fishkas.size()))
-            if (const TComplexFishkaType* type = R.Board.FishkaType(R.Fishkas[static_cast<size_t>(drop)].FishType))
-                if (const TSurface* s = E.SurfEngine.Find(type->Image)) {
-                    const TFishka& piece = R.Fishkas[static_cast<size_t>(drop)];
-                    CoverRect(piece.x - 4, piece.y, piece.x + s->Width, piece.y + s->Height);
-                }
-        for (const TFishka& piece : R.Fishkas)
-            if (piece.FishState == fsGhost)
-                if (const TComplexFishkaType* type = R.Board.FishkaType(piece.FishType))
-                    CoverPicture(type->Image, piece.x, ViewY(piece.y));
-        const TSurface* light = E.SurfEngine.Find("light1.png");
-        const TSurface* arrow = E.SurfEngine.Find("LeftArrow.png");
-        for (const TOpenEnd& end : R.Level.OpenEnds) {
-            if (!R.Board.FragUsable(end.Frag))
-                continue;
-            const TPoint a = R.Board.AnchorPoint(end.Frag);
-            if (light)
-                CoverRect(a.X, ViewY(a.Y), a.X + light->Width, ViewY(a.Y) + light->Height);
-            if (end.OnFarthestRow && arrow)
-                CoverRect(565, ViewY(a.Y) + 10, 576 + arrow->Width, ViewY(a.Y) + 10 + arrow->Height);
-        }
-        CoverPicture("UpArrow.png", 570, 5);
-        if (R.Level.ShowLinkNumbers)
-            if (const TComplexFishkaType* blocked = R.Board.FishkaType(0))
-                for (size_t k = 0; k < R.Level.FragsBusy.size() && k < R.Level.FishNum.size(); ++k)
-                    if (R.Level.FishNum[k] == 0 && R.Board.FragUsable(R.Level.FragsBusy[k])) {
-                        const TPoint a = R.Board.AnchorPoint(R.Level.FragsBusy[k]);
-                        CoverPicture(blocked->Image, a.X, ViewY(a.Y));
-                    }
-        for (const int skill : {skAttack, skMagic}) {
-            const TRect& r = R.SkillRects[static_cast<size_t>(skill)];
-            CoverRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
-        }
-        if (R.Game.MagicPromptType != -1 && R.Game.MagicPromptFrag != -1)
-            if (const TComplexFishkaType* type = R.Board.FishkaType(R.Game.MagicPromptType))
-                if (const TSurface* s = E.SurfEngine.Find(type->Image)) {
-                    const TPoint v = R.Board.FirstVertex(R.Game.MagicPromptFrag);
-                    CoverRect(v.X, 0, v.X + s->Width, H);
-                }
-        // The jam gauge and the moving belt bands.
-        CoverRect(784, 500, 796, 596);
-        CoverRect(5, 587, 795, 595);
-        CoverRect(610, 490, 795, 498);
+        for (int32_t y = std::max(top, 0); y < std::min(bottom, H); ++y)
+            for (int32_t x = std::max(left, 0); x < std::min(right, W); ++x)
+                State[At(x, y)] = Unknown;
+    }
+    void MarkUnknown(const TRect& box) // edges inside
+    {
+        if (box.Left != NeverDrawnBox.Left)
+            MarkUnknown(box.Left, box.Top, box.Right + 1, box.Bottom + 1);
     }
 
-    // ---- the pieces
-
-    std::string CheckPieces(bool playing)
+    // The source rows first..last (inclusive) and columns up to lastColumn
+    // of the picture, drawn with its top-left corner at (x, y) with the blit's
+    // alpha and tint rule: d := (e t + (255 - e) d) >> 8, e = (a x alpha) >> 8,
+    // t the source tinted by level toward the colour; an opaque untinted
+    // pixel at full alpha is copied. What lies under must be known, except
+    // where the result hardly depends on it.
+    struct TDraw {
+        std::string What;
+        const TSurface* Picture = nullptr;
+        int32_t X = 0, Y = 0;
+        int32_t SrcLeft = 0, SrcTop = 0, SrcRight = -1, SrcBottom = -1; // inclusive; -1 the picture's own
+        uint8_t Alpha = 255;
+        uint32_t Color = 0; // $00BBGGRR
+        uint8_t Level = 0;
+        bool Wave = false;
+        int32_t FirstRow = 0, LastRow = 599, LastColumn = 799; // screen clip, inclusive
+    };
+    void Paint(const TDraw& d)
     {
-        std::vector<TPlaced> placed;
-        std::vector<int16_t> owner(static_cast<size_t>(W) * H, -1);
-        const auto place = [&](TPlaced item, int32_t firstRow, int32_t lastRow, int32_t lastColumn) {
-            const TSurface& s = *item.Picture;
-            const int16_t index = static_cast<int16_t>(placed.size());
-            bool any = false;
-            for (int32_t py = 0; py < s.Height; ++py) {
-                const int32_t y = item.Y + py;
-                if (y < std::max(firstRow, 0) || y > std::min(lastRow, H - 1))
+        if (!d.Picture || !d.Picture->IsLive())
+            return;
+        const TSurface& s = *d.Picture;
+        const int16_t index = static_cast<int16_t>(Layers.size());
+        Layers.push_back(d.What + " at (" + std::to_string(d.X) + ", " + std::to_string(d.Y) + ")");
+        const uint8_t* alphaPlane = s.AlphaBits();
+        const bool tint = d.Level != 0 && d.Level != 255;
+        const int32_t colour[3] = {int32_t((d.Color >> 16) & 0xFF), int32_t((d.Color >> 8) & 0xFF),
+                                   int32_t(d.Color & 0xFF)};
+        const int32_t bottom = d.SrcBottom < 0 ? s.Height - 1 : std::min(d.SrcBottom, s.Height - 1);
+        const int32_t right = d.SrcRight < 0 ? s.Width - 1 : std::min(d.SrcRight, s.Width - 1);
+        for (int32_t sy = std::max(d.SrcTop, 0); sy <= bottom; ++sy) {
+            const int32_t y = d.Y + sy - d.SrcTop;
+            if (y < std::max(d.FirstRow, 0) || y > std::min(d.LastRow, H - 1))
+                continue;
+            for (int32_t sx = std::max(d.SrcLeft, 0); sx <= right; ++sx) {
+                const int32_t x = d.X + sx - d.SrcLeft;
+                if (x < 0 || x > std::min(d.LastColumn, W - 1))
                     continue;
-                for (int32_t px = 0; px < s.Width; ++px) {
-                    const int32_t x = item.X + px;
-                    if (x < 0 || x > std::min(lastColumn, W - 1) || !Opaque(s, px, py))
-                        continue;
-                    owner[static_cast<size_t>(y) * W + x] = index;
-                    any = true;
+                const int32_t a = alphaPlane ? alphaPlane[static_cast<size_t>(sy) * s.Width + sx] : 255;
+                if (a == 0)
+                    continue;
+                const size_t i = At(x, y);
+                uint8_t* e = &Expect[i * 3];
+                const uint8_t* src = PixelOf(s, sx, sy);
+                if (d.Wave) {
+                    State[i] = a == 255 && d.Alpha == 255 ? Brighter : Unknown;
+                    std::memcpy(e, src, 3);
+                    Owner[i] = index;
+                    continue;
                 }
+                if (a == 255 && d.Alpha == 255 && !tint) {
+                    std::memcpy(e, src, 3);
+                    State[i] = Exact;
+                    Owner[i] = index;
+                    continue;
+                }
+                const int32_t strength = (a * d.Alpha) >> 8;
+                uint8_t under[3];
+                const uint8_t state = State[i];
+                if (state == Unasserted && Kept && x < Kept->Width && y < Kept->Height)
+                    std::memcpy(under, PixelOf(*Kept, x, y), 3);
+                else if (state == Exact)
+                    std::memcpy(under, e, 3);
+                else if (strength < 253) {
+                    // A wash over what is not known: at least its own share.
+                    int32_t least = 255;
+                    for (int k = 0; k < 3; ++k) {
+                        const int32_t t = tint ? (src[k] * d.Level + colour[k] * (256 - d.Level)) >> 8 : src[k];
+                        least = std::min(least, (strength * t) >> 8);
+                    }
+                    if (state != Floor || least > e[0])
+                        e[0] = static_cast<uint8_t>(least);
+                    State[i] = least > 8 ? Floor : Unknown;
+                    Owner[i] = index;
+                    continue;
+                } else {
+                    std::memcpy(under, src, 3); // hardly shows through
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t t = tint ? (src[k] * d.Level + colour[k] * (256 - d.Level)) >> 8 : src[k];
+                    e[k] = static_cast<uint8_t>((strength * t + (255 - strength) * under[k]) >> 8);
+                }
+                State[i] = Exact;
+                Owner[i] = index;
             }
-            if (any)
-                placed.push_back(std::move(item));
-        };
-        if (R.Level.BoardAlpha == 255)
+        }
+    }
+
+    const TSurface* Picture(const std::string& name) const
+    {
+        const TSurface* s = E.SurfEngine.Find(name);
+        return s && s->IsLive() ? s : nullptr;
+    }
+
+    // A picture drawn with its top at view y sy, cut to the board's rows 5 to
+    // bottom; alpha -1 is full when whole, the board's fade when cut.
+    void PaintOnBoard(TDraw d, int32_t sy, int32_t bottom, int32_t alpha)
+    {
+        if (!d.Picture)
+            return;
+        const int32_t h = d.Picture->Height;
+        const int32_t top = sy + TQorGameRules::BoardViewTop;
+        const int32_t from = std::max(0, TQorGameRules::BoardViewTop - top);
+        const int32_t to = std::min(h - 1, bottom - top);
+        if (from > to)
+            return;
+        const bool whole = from == 0 && to == h - 1;
+        d.Alpha = static_cast<uint8_t>(alpha >= 0 ? std::min(alpha, 255) : whole ? 255 : R.Level.BoardAlpha);
+        d.Y = top + from;
+        d.SrcTop = from;
+        d.SrcBottom = to;
+        Paint(d);
+    }
+
+    void PaintField(bool playing)
+    {
+        State.assign(static_cast<size_t>(W) * H, Unasserted);
+        Expect.assign(static_cast<size_t>(W) * H * 3, 0);
+        Owner.assign(static_cast<size_t>(W) * H, -1);
+        Kept = Picture("Background");
+        const int32_t now = static_cast<int32_t>(E.FrameTime);
+        const TLevel& level = R.Level;
+
+        // The refused placement's highlight.
+        if (playing && (R.HighlightPicture != -1 || R.BlockedFrag != -1) && now < R.HighlightEndTime)
+            MarkUnknown(0, 0, 610, 495);
+
+        // The board's pieces.
+        if (level.BoardAlpha != 0)
             for (int i = 0; i < static_cast<int>(R.Fishkas.size()); ++i) {
                 const TFishka& piece = R.Fishkas[static_cast<size_t>(i)];
                 const TComplexFishkaType* type = R.Board.FishkaType(piece.FishType);
                 if (piece.FishState != fsBoard || i == R.FishkaUnderCursor || !type)
                     continue;
-                const TSurface* s = E.SurfEngine.Find(type->Image);
-                if (!s || !s->IsLive())
+                const TSurface* s = Picture(type->Image);
+                if (!s || !(level.CurrentY - R.BoardTop - s->Height < piece.y &&
+                            piece.y < level.CurrentY + R.BoardViewHeight))
                     continue;
-                TTint tint = piece.FishLink != 1 ? TTint::OffLink : piece.WaveVisited == 1 ? TTint::Wave : TTint::None;
-                if (i == R.HoverFishka)
-                    tint = TTint::Hover;
-                place(TPlaced{"board piece " + std::to_string(i) + " (" + type->Image + ")", s, piece.x,
-                              ViewY(piece.y), tint},
-                      TQorGameRules::BoardViewTop, TQorGameRules::PieceViewBottom, W - 1);
+                TDraw d{"board piece " + std::to_string(i) + " (" + type->Image + ")", s, piece.x};
+                if (piece.FishLink != 1) {
+                    d.Level = OffLinkLevel;
+                } else if (piece.WaveVisited == 1) {
+                    d.Wave = true;
+                }
+                if (i == R.HoverFishka) {
+                    d.Color = 0xFFFFFF;
+                    d.Level = HoverLevel;
+                    d.Wave = false;
+                }
+                PaintOnBoard(d, piece.y - level.CurrentY + R.BoardTop, TQorGameRules::PieceViewBottom,
+                             level.BoardAlpha);
             }
-        if (playing)
+        if (level.ShowLinkNumbers)
+            if (const TComplexFishkaType* blocked = R.Board.FishkaType(0))
+                for (size_t k = 0; k < level.FragsBusy.size() && k < level.FishNum.size(); ++k)
+                    if (level.FishNum[k] == 0 && R.Board.FragUsable(level.FragsBusy[k])) {
+                        const TPoint a = R.Board.AnchorPoint(level.FragsBusy[k]);
+                        if (const TSurface* s = Picture(blocked->Image))
+                            MarkUnknown(a.X, ViewY(a.Y), a.X + s->Width, ViewY(a.Y) + s->Height);
+                    }
+
+        if (playing) {
+            // The belt's pieces and its bands.
             for (const int32_t p : R.Steck) {
                 if (p < 0 || p >= static_cast<int>(R.Fishkas.size()))
                     continue;
                 const TFishka& piece = R.Fishkas[static_cast<size_t>(p)];
                 const std::string picture = R.SteckPicture(p);
-                const TSurface* s = E.SurfEngine.Find(picture);
-                if (!s || !s->IsLive() || static_cast<int32_t>(E.FrameTime) <= piece.AppearTime ||
-                    piece.SmoulderEffect || (piece.BonusFishka && !piece.Hiden && piece.BonusEffect))
+                const TSurface* s = Picture(picture);
+                if (!s || now <= piece.AppearTime)
                     continue;
-                place(TPlaced{"belt piece " + std::to_string(p) + " (" + picture + ")", s, piece.x, piece.y,
-                              p == R.HoverFishka && !piece.Fired ? TTint::Hover : TTint::None},
-                      0, H - 1, BeltLastColumn);
+                if (piece.SmoulderEffect || (piece.BonusFishka && !piece.Hiden && piece.BonusEffect)) {
+                    MarkUnknown(piece.EffectBox);
+                    MarkUnknown(piece.x, piece.y, piece.x + s->Width, piece.y + s->Height);
+                    continue;
+                }
+                if (piece.x >= BeltLastColumn)
+                    continue;
+                TDraw d{"belt piece " + std::to_string(p) + " (" + picture + ")", s, piece.x, piece.y};
+                if (p == R.HoverFishka && !piece.Fired) {
+                    d.Color = 0xFFFFFF;
+                    d.Level = HoverLevel;
+                }
+                d.LastColumn = BeltLastColumn;
+                Paint(d);
             }
-        std::vector<int64_t> wrong(placed.size(), 0);
-        std::vector<TRect> where(placed.size(), TRect{W, H, -1, -1});
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const int16_t i = owner[static_cast<size_t>(y) * W + x];
-                if (i < 0 || Covered(x, y))
-                    continue;
-                const TPlaced& item = placed[static_cast<size_t>(i)];
-                if (Matches(item, Screen(x, y), PixelOf(*item.Picture, x - item.X, y - item.Y)))
-                    continue;
-                if (wrong[static_cast<size_t>(i)]++ == 0)
-                    where[static_cast<size_t>(i)] = TRect{x, y, x, y};
-                TRect& r = where[static_cast<size_t>(i)];
-                r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+            if (!level.LevComplete)
+                if (const TSurface* band = Picture("lenta.png")) {
+                    TDraw belt{"the belt's band", band, 5, 587};
+                    belt.SrcLeft = level.SteckShift;
+                    belt.SrcRight = level.SteckShift + 789;
+                    belt.SrcBottom = 7;
+                    Paint(belt);
+                    TDraw drop{"the drop section's band", band, 610, 490};
+                    drop.SrcLeft = 63 - level.SteckShift2;
+                    drop.SrcRight = 247 - level.SteckShift2;
+                    drop.SrcBottom = 7;
+                    Paint(drop);
+                }
+
+            // The piece sliding through the drop section.
+            const int p = level.FishkaInOtb;
+            if (p >= 0 && p < static_cast<int>(R.Fishkas.size())) {
+                const TFishka& piece = R.Fishkas[static_cast<size_t>(p)];
+                const TComplexFishkaType* type = R.Board.FishkaType(piece.FishType);
+                const TSurface* own = type ? Picture(type->Image) : nullptr;
+                if (own && piece.x < DropEnd) {
+                    if (piece.SmoulderEffect || (piece.BonusFishka && piece.BonusEffect)) {
+                        MarkUnknown(piece.EffectBox);
+                    } else {
+                        const std::string picture = !piece.Fired ? type->Image
+                                                    : type->Width == 2 && type->Height == 2 ? "ashes2.png"
+                                                                                            : "ashes1.png";
+                        TDraw d{"the drop section's piece " + std::to_string(p) + " (" + picture + ")",
+                                Picture(picture), piece.x, piece.y};
+                        if (p == R.HoverFishka) {
+                            d.Color = 0xFFFFFF;
+                            d.Level = HoverLevel;
+                        }
+                        d.LastColumn = DropEnd;
+                        Paint(d);
+                    }
+                }
             }
-        for (size_t i = 0; i < placed.size(); ++i)
-            if (wrong[i] > 0)
-                return placed[i].What + " at (" + std::to_string(placed[i].X) + ", " + std::to_string(placed[i].Y) +
-                       ") is not shown: " + std::to_string(wrong[i]) + " of its pixels differ within " +
-                       RectText(where[i]);
-        return {};
+        }
+
+        // The ghosts (their alpha pulses).
+        if (level.BoardAlpha != 0)
+            for (const TFishka& piece : R.Fishkas)
+                if (piece.FishState == fsGhost)
+                    if (const TComplexFishkaType* type = R.Board.FishkaType(piece.FishType))
+                        if (const TSurface* s = Picture(type->Image))
+                            MarkUnknown(piece.x, std::max(ViewY(piece.y), 5), piece.x + s->Width,
+                                        std::min(ViewY(piece.y) + s->Height, TQorGameRules::PieceViewBottom + 1));
+
+        PaintOpenEnds(now);
+
+        // The weapon icons.
+        for (const int skill : {skAttack, skMagic}) {
+            const TRect& r = R.SkillRects[static_cast<size_t>(skill)];
+            MarkUnknown(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+        }
+
+        if (playing)
+            PaintWandPreview();
+
+        // The screen effects.
+        for (const TFishka& piece : R.Fishkas)
+            MarkUnknown(piece.EffectBox);
+        MarkUnknown(E.ScreenEffectsBox);
+
+        // The jam gauge: a pip for every eleventh of the grace time gone.
+        const TGame& game = R.Game;
+        if (playing && game.SteckJammed && !level.LevComplete && game.JamGrace > 0) {
+            const int64_t elapsed = int64_t(now) - game.JamStart;
+            const int64_t pips = std::llround(static_cast<double>(elapsed) * 11 / game.JamGrace);
+            for (int64_t i = 0; i < pips; ++i)
+                Paint(TDraw{"the jam gauge's pip " + std::to_string(i + 1) + " of " + std::to_string(pips),
+                            Picture("ProgressOTT.png"), 784, static_cast<int32_t>(578 - 8 * i)});
+        }
     }
 
-    static bool Matches(const TPlaced& item, const uint8_t* shown, const uint8_t* picture)
+    // The lights at the open ends, the arrow beside the farthest row and the
+    // arrow to open ends above the view.
+    void PaintOpenEnds(int32_t now)
     {
-        switch (item.Tint) {
-        case TTint::None:
-            return Near(shown, picture, Tolerance);
-        case TTint::OffLink:
-        case TTint::Hover: {
-            const uint8_t c = item.Tint == TTint::OffLink ? 0 : 255;
-            const uint8_t level = item.Tint == TTint::OffLink ? OffLinkLevel : HoverLevel;
-            const uint8_t want[3] = {Tinted(picture[0], c, level), Tinted(picture[1], c, level),
-                                     Tinted(picture[2], c, level)};
-            return Near(shown, want, Tolerance);
+        const TLevel& level = R.Level;
+        const TSurface* first = Picture("light1.png");
+        if (!first)
+            return;
+        bool above = false, farthest = false;
+        int32_t farthestY = 0;
+        for (const TOpenEnd& end : level.OpenEnds) {
+            if (!R.Board.FragUsable(end.Frag))
+                continue;
+            const TPoint a = R.Board.AnchorPoint(end.Frag);
+            const int32_t sy = a.Y - level.CurrentY + R.BoardTop;
+            above = above || sy < 0;
+            uint8_t pulse = 0;
+            if (end.OnFarthestRow) {
+                farthest = true;
+                farthestY = sy;
+                if (R.GhostIndex(end.Frag) < 0)
+                    pulse = level.LightPulse;
+            }
+            const std::string name = "light" + std::to_string(end.Border) + ".png";
+            TDraw d{"the light of the open end at frag " + std::to_string(end.Frag) + " border " +
+                        std::to_string(end.Border),
+                    Picture(name), a.X};
+            d.Color = 0x008000;
+            d.Level = pulse;
+            // Cut by the first light's size.
+            if (d.Picture && d.Picture->Height != first->Height)
+                continue;
+            PaintOnBoard(d, sy, TQorGameRules::MarkViewBottom, level.BoardAlpha);
         }
-        case TTint::Wave:
-            // The completion wave's flash: toward white by a level that
-            // changes with time.
-            for (int k = 0; k < 3; ++k)
-                if (int(shown[k]) < int(picture[k]) - Tolerance)
-                    return false;
-            return true;
+        if (level.LevComplete)
+            return;
+        if (farthest) {
+            const int32_t x = static_cast<int32_t>(Round(std::sin(now / 150.0) * 3 + 570));
+            PaintOnBoard(TDraw{"the arrow beside the farthest row", Picture("LeftArrow.png"), x}, farthestY + 10,
+                         TQorGameRules::MarkViewBottom, -1);
         }
-        return false;
+        if (above) {
+            const int64_t glow = Round(std::sin(static_cast<double>(E.FrameTime) / 100) * 20 + 235);
+            TDraw d{"the arrow to open ends above the view", Picture("UpArrow.png"), 570, 5};
+            d.Alpha = level.BoardAlpha;
+            d.Color = 0xFFFFFF;
+            d.Level = static_cast<uint8_t>(std::clamp<int64_t>(glow, 0, 255));
+            Paint(d);
+        }
+    }
+
+    // The one-cell piece the wand would make, washed white over the cell
+    // under the wand's point.
+    void PaintWandPreview()
+    {
+        const TGame& game = R.Game;
+        if (game.MagicPromptType == -1 || game.MagicPromptFrag == -1)
+            return;
+        const TComplexFishkaType* type = R.Board.FishkaType(game.MagicPromptType);
+        const TSurface* s = type ? Picture(type->Image) : nullptr;
+        if (!s)
+            return;
+        const TPoint v = R.Board.FirstVertex(game.MagicPromptFrag);
+        int32_t y = v.Y - R.Level.CurrentY + R.BoardTop;
+        TDraw d{"the wand's preview (" + type->Image + ") at frag " + std::to_string(game.MagicPromptFrag), s, v.X};
+        if (y < 0) {
+            d.SrcTop = -y;
+            y = 0;
+        }
+        if (s->Height + y - 1 > 485)
+            y = 486 - s->Height;
+        d.Y = y + 5;
+        d.Alpha = 100;
+        d.Color = 0xFFFFFF;
+        d.Level = 1;
+        Paint(d);
+    }
+
+    std::string CheckField()
+    {
+        std::vector<int64_t> wrong(Layers.size(), 0);
+        std::vector<TRect> where(Layers.size(), TRect{W, H, -1, -1});
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const size_t i = At(x, y);
+                const uint8_t state = State[i];
+                if (state == Unasserted || state == Unknown || Owner[i] < 0 || Covered(x, y))
+                    continue;
+                const uint8_t* shown = Screen(x, y);
+                const uint8_t* e = &Expect[i * 3];
+                bool right = true;
+                if (state == Exact)
+                    right = Near(shown, e, Tolerance);
+                else if (state == Brighter)
+                    for (int k = 0; k < 3; ++k)
+                        right = right && int(shown[k]) >= int(e[k]) - Tolerance;
+                else if (state == Floor)
+                    for (int k = 0; k < 3; ++k)
+                        right = right && int(shown[k]) >= int(e[0]) - Tolerance;
+                if (right)
+                    continue;
+                const size_t o = static_cast<size_t>(Owner[i]);
+                if (wrong[o]++ == 0)
+                    where[o] = TRect{x, y, x, y};
+                TRect& r = where[o];
+                r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+            }
+        for (size_t i = 0; i < Layers.size(); ++i)
+            if (wrong[i] > 0)
+                return Layers[i] + " is not shown: " + std::to_string(wrong[i]) + " of its pixels differ within " +
+                       RectText(where[i]);
+        return {};
     }
 
     // ---- the windows and their widgets
@@ -537,7 +864,7 @@ private:
             const std::string* picture = &child->Picture;
             // Where the text's characters stand.
             TRect caret{0, 0, 0, 0};
-            const std::vector<TRect> areas = TextAreas(*child, &caret);
+            const std::vector<TRect> areas = TextAreas(E.SurfEngine, *child, &caret);
             if (const auto* label = dynamic_cast<const TQorLabel*>(child)) {
                 caption = &label->Caption;
                 if (label->MouseIn)
@@ -558,26 +885,40 @@ private:
                 continue;
             // Only where the glyphs put ink: a small glyph ("_") fills
             // little of its box, and the box's other pixels say nothing.
-            int64_t all = 0, known = 0, text = 0;
-            for (const TPoint& p : TextInk(E.SurfEngine, *child)) {
-                const int32_t x = p.X, y = p.Y;
-                if (x < 0 || y < 0 || x >= W || y >= H ||
-                    (x >= caret.Left && x < caret.Right && y >= caret.Top && y < caret.Bottom))
-                    continue;
-                ++all;
-                if (Covered(x, y))
-                    continue;
-                const uint8_t* under = Under(layers, background, x, y);
-                if (!under)
-                    continue;
-                ++known;
-                if (!Near(Screen(x, y), under, TextContrast))
-                    ++text;
+            // Every character is judged on its own: its ink must differ from
+            // what lies under it somewhere, unless most of it is under
+            // something drawn later.
+            // A pixel two glyphs ink (a glyph reaching into its neighbour's
+            // box) tells of neither.
+            const std::vector<TGlyphInk> glyphs = TextInk(E.SurfEngine, *child);
+            std::map<int64_t, int> inked;
+            for (const TGlyphInk& glyph : glyphs)
+                for (const TPoint& p : glyph.Ink)
+                    ++inked[int64_t(p.Y) * W + p.X];
+            for (const TGlyphInk& glyph : glyphs) {
+                int64_t all = 0, known = 0, text = 0;
+                for (const TPoint& p : glyph.Ink) {
+                    const int32_t x = p.X, y = p.Y;
+                    if (x < 0 || y < 0 || x >= W || y >= H || inked[int64_t(y) * W + x] > 1 ||
+                        CaretInk(E.SurfEngine, *child, x, y))
+                        continue;
+                    ++all;
+                    if (Covered(x, y))
+                        continue;
+                    const uint8_t* under = Under(layers, background, x, y);
+                    if (!under)
+                        continue;
+                    ++known;
+                    if (!Near(Screen(x, y), under, TextContrast))
+                        ++text;
+                }
+                if (known * 2 >= all && known > 0 && text == 0) {
+                    const std::u16string one(1, glyph.Char);
+                    return "widget " + child->GetName() + " with the caption \"" + WideToUtf8(*caption) +
+                           "\" does not show its character '" + WideToUtf8(one) + "' within " +
+                           RectText(areas.front());
+                }
             }
-            // Text mostly under something drawn later is not judged.
-            if (known * 2 >= all && known > 0 && text == 0)
-                return "widget " + child->GetName() + " with the caption \"" + WideToUtf8(*caption) +
-                       "\" shows no text within " + RectText(areas.front());
         }
         return {};
     }

@@ -6,6 +6,7 @@
 #include "GameInvariants.h"
 #include "PlaythroughSupport.h"
 
+#include "interface/QorEdit.h"
 #include "interface/QorForm.h"
 #include "interface/QorInterfaceEngine.h"
 #include "interface/QorLabel.h"
@@ -165,6 +166,123 @@ TEST_F(DrawCheck, FindsWhatIsMissingFromTheScreen)
     EXPECT_NE(Check().find("window WGameMenu"), std::string::npos) << Check();
 }
 
+// The layers the frame draws over the board and the belt, each against what
+// the records say lies there: the lights at the open ends, the arrow beside
+// the farthest row, the belt's bands, the piece sliding through the drop
+// section and the wand's preview. The game's own frames pass the check (the
+// harness checks every one); each layer spoilt on the screen is found.
+TEST_F(DrawCheck, FindsEachFieldLayerMissing)
+{
+    PPlatformSurface screen = H.Platform().Screen();
+    const auto spoilt = [&](const TRect& r) {
+        const std::vector<uint8_t> shown(screen->Bits(),
+                                         screen->Bits() + static_cast<size_t>(screen->Pitch()) * screen->Height());
+        Paint(r, [this](int32_t x, int32_t y) { return Field(x, y); });
+        const std::string found = Check();
+        std::copy(shown.begin(), shown.end(), screen->Bits());
+        return found;
+    };
+    const TQorGameRules& r = H.R();
+    const auto viewY = [&](int32_t boardY) { return boardY - r.Level.CurrentY + r.BoardTop + 5; };
+    ASSERT_EQ(Check(), "") << "the game's own frame";
+
+    // A light at an open end in view, and the arrow beside the farthest row.
+    const TSurface* light = H.E().SurfEngine.Find("light1.png");
+    const TSurface* arrow = H.E().SurfEngine.Find("LeftArrow.png");
+    ASSERT_TRUE(light) << "light1.png";
+    ASSERT_TRUE(arrow) << "LeftArrow.png is not loaded; UpArrow.png " << (H.E().SurfEngine.Find("UpArrow.png") != nullptr);
+    int lit = -1, farthestY = 0;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        const int32_t y = viewY(r.Board.AnchorPoint(end.Frag).Y);
+        if (lit < 0 && y > 20 && y < 400)
+            lit = end.Frag;
+        if (end.OnFarthestRow)
+            farthestY = y;
+    }
+    ASSERT_GE(lit, 0) << "no open end in view";
+    const TPoint a = r.Board.AnchorPoint(lit);
+    EXPECT_NE(spoilt({a.X, viewY(a.Y), a.X + light->Width, viewY(a.Y) + light->Height})
+                  .find("the light of the open end at frag " + std::to_string(lit)),
+              std::string::npos)
+        << spoilt({a.X, viewY(a.Y), a.X + light->Width, viewY(a.Y) + light->Height});
+    EXPECT_NE(spoilt({560, farthestY + 10, 590 + arrow->Width, farthestY + 10 + arrow->Height})
+                  .find("the arrow beside the farthest row"),
+              std::string::npos);
+
+    // The belt's band and the drop section's.
+    EXPECT_NE(spoilt({5, 587, 795, 595}).find("the belt's band"), std::string::npos);
+    EXPECT_NE(spoilt({610, 490, 795, 498}).find("the drop section's band"), std::string::npos);
+
+    // The board scrolled back down (as after a piece put low on it): the
+    // arrow at the top points to the open ends above the view.
+    {
+        TQorGameRules& rules = H.R();
+        const int32_t back = rules.Level.CurrentY;
+        rules.ScrollTarget = std::min(back + 120, rules.Level.ScrollMaxY - rules.BoardViewHeight);
+        rules.ScrollMid = (rules.ScrollTarget + back) / 2;
+        for (int i = 0; i < 400 && rules.Level.CurrentY != rules.ScrollTarget && !H.Failed(); ++i)
+            H.Frame();
+        ASSERT_FALSE(H.Failed()) << H.Failure();
+        const bool above = std::any_of(r.Level.OpenEnds.begin(), r.Level.OpenEnds.end(), [&](const TOpenEnd& end) {
+            return r.Board.AnchorPoint(end.Frag).Y - r.Level.CurrentY + r.BoardTop < 0;
+        });
+        ASSERT_TRUE(above) << "no open end above the view at " << r.Level.CurrentY;
+        EXPECT_NE(spoilt({570, 5, 600, 35}).find("the arrow to open ends above the view"), std::string::npos)
+            << spoilt({570, 5, 600, 35});
+        rules.ScrollTarget = back;
+        rules.ScrollMid = (rules.ScrollTarget + rules.Level.CurrentY) / 2;
+        for (int i = 0; i < 400 && rules.Level.CurrentY != rules.ScrollTarget && !H.Failed(); ++i)
+            H.Frame();
+        ASSERT_FALSE(H.Failed()) << H.Failure();
+    }
+
+    // A belt piece dropped: it slides through the drop section.
+    const int dropped = r.Steck.front();
+    const TFishka& piece = r.Fishkas[static_cast<size_t>(dropped)];
+    H.Click(piece.x + 10, piece.y + 10);
+    H.Frame();
+    ASSERT_EQ(r.FishkaUnderCursor, dropped);
+    H.Click(700, 450);
+    for (int i = 0; i < 10; ++i)
+        H.Frame();
+    ASSERT_FALSE(H.Failed()) << H.Failure();
+    ASSERT_EQ(r.Level.FishkaInOtb, dropped) << "the piece did not go into the drop section";
+    const TFishka& sliding = r.Fishkas[static_cast<size_t>(dropped)];
+    EXPECT_NE(spoilt({sliding.x, sliding.y, std::min(sliding.x + 40, 795), sliding.y + 40})
+                  .find("the drop section's piece " + std::to_string(dropped)),
+              std::string::npos);
+
+    // The wand held over an open end shows the piece it would make there.
+    const TRect icon = r.Game.MagicIconRect;
+    H.Click((icon.Left + icon.Right) / 2, (icon.Top + icon.Bottom) / 2);
+    H.Frame();
+    ASSERT_EQ(r.Game.CursorTool, 3) << "the wand is not in the hand";
+    int prompted = -1;
+    for (const TOpenEnd& end : r.Level.OpenEnds) {
+        const TPoint at = r.Board.AnchorPoint(end.Frag);
+        const int32_t y = viewY(at.Y);
+        if (y < 40 || y > 400)
+            continue;
+        // The wand's point is (2, 4) from the mouse; the pointer's picture
+        // lies right of and below it.
+        H.MoveMouse(at.X + 36 - 2, y + 36 - 4);
+        H.Frame();
+        if (r.Game.MagicPromptType != -1) {
+            prompted = r.Game.MagicPromptFrag;
+            break;
+        }
+    }
+    ASSERT_GE(prompted, 0) << "the wand offers no piece at any open end in view";
+    ASSERT_FALSE(H.Failed()) << H.Failure();
+    const TPoint v = r.Board.FirstVertex(prompted);
+    const TRect pointer = H.E().PointerBox;
+    EXPECT_NE(spoilt({v.X + 2, viewY(v.Y) + 2, v.X + 30, viewY(v.Y) + 30}).find("the wand's preview"),
+              std::string::npos)
+        << spoilt({v.X + 2, viewY(v.Y) + 2, v.X + 30, viewY(v.Y) + 30}) << "; the pointer at "
+        << pointer.Left << ", " << pointer.Top << ", " << pointer.Right << ", " << pointer.Bottom << "; frag at "
+        << v.X << ", " << viewY(v.Y);
+}
+
 // ---- the invariants, on the same level's records spoilt one at a time
 
 TEST_F(DrawCheck, TheInvariantsFindSpoiltRecords)
@@ -278,5 +396,25 @@ TEST(DrawCheckFinding, TheLoadWindowsNameBoxShowsItsText)
     ASSERT_TRUE(h.ClickWidget("WLoadGame_ELoadFile"));
     h.Type("Start");
     h.Frame();
-    EXPECT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    ASSERT_EQ(CheckShown(h), "");
+
+    // Its last character not drawn (the box's picture where it stands) is
+    // found, as each character is judged on its own.
+    auto* edit = dynamic_cast<TQorEdit*>(h.E().InterfaceEngine->FindObject("WLoadGame_ELoadFile"));
+    ASSERT_TRUE(edit && edit->Font && edit->Caption == u"Start");
+    const TSurface* picture = h.E().SurfEngine.Find(edit->Picture);
+    ASSERT_TRUE(picture && picture->IsLive());
+    PPlatformSurface screen = h.Platform().Screen();
+    const int32_t left = edit->AbsLeft + edit->TextShiftLeft + edit->Font->TextWidth(u"Star");
+    const int32_t top = edit->AbsTop + edit->TextShiftTop;
+    for (int32_t y = top; y < top + edit->Font->Height; ++y)
+        for (int32_t x = left; x < left + edit->Font->TextWidth(u"t"); ++x)
+            std::memcpy(screen->Bits() + static_cast<size_t>(y) * screen->Pitch() + x * 4,
+                        picture->Bits + static_cast<size_t>(y - edit->AbsTop) * picture->Pitch +
+                            (x - edit->AbsLeft) * 4,
+                        4);
+    EXPECT_NE(CheckShown(h).find("widget WLoadGame_ELoadFile with the caption \"Start\" does not show its character 't'"),
+              std::string::npos)
+        << CheckShown(h);
 }

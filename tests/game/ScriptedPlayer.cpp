@@ -81,19 +81,38 @@ void TScriptedPlayer::LoadGame(const std::string& name)
     H.Press("WLoadGame_BLoad");
 }
 
+std::vector<int> TScriptedPlayer::PlayersSkillPlan()
+{
+    return {skDefence, skMagic, skSpeed, skAttack, skLuck, skEconomy, skMind};
+}
+
 void TScriptedPlayer::ChooseSkillAndPlay()
 {
     TGame& game = H.R().Game;
-    // The skill lowest so far, so the levels see every skill grow.
     int best = -1;
-    for (int skill = skLuck; skill <= skDefence; ++skill) {
-        const std::string button = "WBetweenLevel_RB" + TQorGameRules::SkillName(skill);
-        if (skill == game.OfferedSkill || !H.WidgetShown(button))
-            continue;
-        if (best == -1 || game.SkillLevels[skill] < game.SkillLevels[best])
-            best = skill;
+    if (!SkillPlan.empty()) {
+        // The offered skill holds the point already.
+        for (const int skill : SkillPlan) {
+            const int before = game.SkillLevels[skill] - (skill == game.OfferedSkill ? 1 : 0);
+            if (before < 4 &&
+                (skill == game.OfferedSkill || H.WidgetShown("WBetweenLevel_RB" + TQorGameRules::SkillName(skill)))) {
+                best = skill;
+                break;
+            }
+        }
+    } else {
+        // The skill lowest so far, so the levels see every skill grow.
+        for (int skill = skLuck; skill <= skDefence; ++skill) {
+            const std::string button = "WBetweenLevel_RB" + TQorGameRules::SkillName(skill);
+            if (skill == game.OfferedSkill || !H.WidgetShown(button))
+                continue;
+            if (best == -1 || game.SkillLevels[skill] < game.SkillLevels[best])
+                best = skill;
+        }
+        if (best != -1 && game.SkillLevels[best] + 1 >= game.SkillLevels[game.OfferedSkill])
+            best = -1;
     }
-    if (best != -1 && game.SkillLevels[best] + 1 < game.SkillLevels[game.OfferedSkill]) {
+    if (best != -1 && best != game.OfferedSkill) {
         // Pressed, moved a little on it (the checked skill shows its preview),
         // released.
         auto* button = dynamic_cast<TQorInterfaceObject*>(
@@ -104,6 +123,8 @@ void TScriptedPlayer::ChooseSkillAndPlay()
         H.MoveMouse((r.Left + r.Right) / 2 + 1, (r.Top + r.Bottom) / 2);
         H.MouseUp();
         H.Frame();
+        if (game.OfferedSkill != best)
+            H.Fail("the skill point did not move to " + TQorGameRules::SkillName(best));
     }
     H.Frame();
     SetRandSeed(Seed);

@@ -42,8 +42,16 @@ public:
     void NewGame(int helper);
     // Title -> load the saved game of that name.
     void LoadGame(const std::string& name);
-    // Between levels: raises a skill, then plays the next level.
+    // Between levels: raises a skill, then plays the next level. Without a
+    // plan the point goes to the skill lowest so far when the offered one is
+    // two levels ahead of it; with a plan to the first skill of the plan
+    // that is not at the top yet.
     void ChooseSkillAndPlay();
+    std::vector<int> SkillPlan;
+    // A player's plan: first what keeps the belt from jamming (Defence), then
+    // the wand's and the drop section's (Magic, Speed), the hammer's, then
+    // luck, score and the pieces of the Mind skill.
+    static std::vector<int> PlayersSkillPlan();
 
     // Plays the level now shown until it is complete (true) or lost, or the
     // frame limit passes (false; the harness holds the failure).

@@ -6,6 +6,8 @@
 # view when it came.
 #
 #   tests/game/pace_table.sh [build folder] [parallel runs]
+#   SEEDS="4 5 6" PACES=1200 tests/game/pace_table.sh build 2   # seeds beyond the
+#                                    # level tests' own, at a person's pace
 #
 # PACES, SEEDS, FILTER, LOGS and TABLE_ONLY (see below) (a gtest filter within the pace tests) narrow the
 # table; each run of the test program plays every level for one pace and one
@@ -38,7 +40,7 @@ done | xargs -P "$jobs" -L 1 sh -c '
     "$program" "$filter" "$out" 2>/dev/null || true
 
 # The rows: | level | seed s | pace p ms | won/lost | t s | ... | fits a/b | end |
-cat "$out"/run_*.txt | grep '^\[table\]' | awk -F'|' '
+cat "$out"/run_*.txt | grep '^\[table\]' | awk -F'|' -v paceList="$paces" '
 function trim(s) { gsub(/^ +| +$/, "", s); return s }
 {
     level = trim($2); split(trim($4), p, " "); pace = p[2] + 0
@@ -51,15 +53,15 @@ function trim(s) { gsub(/^ +| +$/, "", s); return s }
     if (result != "won") lost[key] = lost[key] " " trim($3) ": " trim($12) ";"
 }
 END {
-    split("0 600 1200 2000", paces, " ")
+    columns = split(paceList, paces, " ")
     printf "%-14s", "level"
-    for (i = 1; i <= 4; ++i) printf " | %-24s", (paces[i] == 0 ? "no pace" : paces[i] " ms")
+    for (i = 1; i <= columns; ++i) printf " | %-24s", (paces[i] == 0 ? "no pace" : paces[i] " ms")
     printf "\n%-14s", ""
-    for (i = 1; i <= 4; ++i) printf " | %-24s", "wins  median   fits"
+    for (i = 1; i <= columns; ++i) printf " | %-24s", "wins  median   fits"
     printf "\n"
     for (l = 1; l <= levels; ++l) {
         printf "%-14s", order[l]
-        for (i = 1; i <= 4; ++i) {
+        for (i = 1; i <= columns; ++i) {
             key = order[l] SUBSEP paces[i]
             n = runs[key]
             if (n == 0) { printf " | %-24s", "-"; continue }
@@ -73,10 +75,10 @@ END {
         printf "\n"
     }
     printf "%-14s", "all"
-    for (i = 1; i <= 4; ++i) printf " | %-24s", (total[i] ? won[i] "/" total[i] " won" : "-")
+    for (i = 1; i <= columns; ++i) printf " | %-24s", (total[i] ? won[i] "/" total[i] " won" : "-")
     printf "\n\nlosses (seed: what ended the level):\n"
     for (l = 1; l <= levels; ++l)
-        for (i = 1; i <= 4; ++i) {
+        for (i = 1; i <= columns; ++i) {
             key = order[l] SUBSEP paces[i]
             if (lost[key] != "") printf "  %s, %s:%s\n", order[l], (paces[i] == 0 ? "no pace" : paces[i] " ms"), lost[key]
         }
