@@ -107,6 +107,8 @@ public:
     // The saved games: files "name" + SaveExtension in DataFolder's SavesFolder.
     static constexpr const char* SavesFolder = "saves";
     static constexpr const char* SaveExtension = ".sav";
+    // The archive's picture of the window's icon.
+    static constexpr const char* WindowIconName = "Vellomir2Icon.png";
     // The program folder, ending in '/'.
     const std::string GameFolder;
     // The folder of everything the game writes (the working copy of the
@@ -282,6 +284,9 @@ public:
     void FreeDirectDraw();
     // Styles the main window for FullScreenMode.
     void ApplyScreenMode();
+    // Gives the window the game's icon, the archive's picture WindowIconName;
+    // without that picture the window keeps the desktop's own icon.
+    void LoadWindowIcon();
     // Switches between window and full screen.
     void ChangewindowMode();
     // Builds the display again in the same mode at the configured depth.

@@ -118,13 +118,19 @@ void TQorGameEngine::FormCreate()
 
     LoadOptions();
 
+    bool noSoundDevice = false;
     try {
-        if (Audio.GetVersion() == WantedAudioVersion && Audio.Init(44100))
-            Audio.Start();
+        if (Audio.GetVersion() == WantedAudioVersion) {
+            noSoundDevice = !Audio.Init(44100);
+            if (!noSoundDevice)
+                Audio.Start();
+        }
         Audio.SetGlobalVolumes(MusicVolume, SoundVolume);
     } catch (const std::exception&) {
         throw QorException("Bass init error.");
     }
+    if (noSoundDevice)
+        WriteLog("No sound device: the game plays without sound.", TLogSeverity::Warning);
     WriteLog("Bass init Ok...", TLogSeverity::Information);
 
     MorphFileFolders();
@@ -132,6 +138,7 @@ void TQorGameEngine::FormCreate()
     Platform.HideProgress();
 
     LoadMusicFromFolder(Audio, *FileFolder, MusicList);
+    LoadWindowIcon();
 
     // The window draws for the interface and font engines.
     InterfaceEngine->Graphic = this;
