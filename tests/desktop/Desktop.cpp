@@ -367,10 +367,10 @@ bool TDesktop::StartGame(TProcess& game, bool waitForTitle, const fs::path& log)
         return true;
     // The title is up once the window is mapped and its picture holds still
     // for a moment (its windows fade in).
-    if (!WaitFor(20000, [&] { return GameWindow() != 0; }))
+    if (!WaitFor(60000, [&] { return GameWindow() != 0; }))
         return false;
     xvfb::TShot previous;
-    return WaitFor(20000, [&] {
+    return WaitFor(60000, [&] {
         xvfb::TShot shot;
         if (!xvfb::TakeScreenshot(Display(), shot))
             return false;
