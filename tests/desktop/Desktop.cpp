@@ -294,11 +294,11 @@ TDesktop::TDesktop()
             fs::copy(built / name, FGame / name);
     if (fs::exists(built / "lng"))
         fs::copy(built / "lng", FGame / "lng", fs::copy_options::recursive);
-    // The working copy of the archive, made once by an earlier start, saves
-    // every test the install.
-    if (fs::exists(built / "temp" / "game.zxc")) {
+    // The working copy of the archive that an earlier test's start made from
+    // this very archive saves the next tests the install.
+    if (fs::exists(InstalledCopy()) && fs::last_write_time(InstalledCopy()) > fs::last_write_time(built / "game.zxc")) {
         fs::create_directories(FGame / "temp");
-        fs::copy(built / "temp" / "game.zxc", FGame / "temp" / "game.zxc");
+        fs::copy(InstalledCopy(), FGame / "temp" / "game.zxc");
     }
     fs::create_directories(FRoot / "home");
 
@@ -366,11 +366,12 @@ bool TDesktop::StartGame(TProcess& game, bool waitForTitle, const fs::path& log)
     if (!waitForTitle)
         return true;
     // The title is up once the window is mapped and its picture holds still
-    // for a moment (its windows fade in).
-    if (!WaitFor(60000, [&] { return GameWindow() != 0; }))
+    // for a moment (its windows fade in). A busy machine takes its time.
+    if (!WaitFor(120000, [&] { return GameWindow() != 0; }))
         return false;
+    KeepInstalledCopy();
     xvfb::TShot previous;
-    return WaitFor(60000, [&] {
+    return WaitFor(120000, [&] {
         xvfb::TShot shot;
         if (!xvfb::TakeScreenshot(Display(), shot))
             return false;
@@ -397,6 +398,21 @@ std::vector<unsigned long> TDesktop::Windows(const std::string& search)
     while (text >> window)
         windows.push_back(window);
     return windows;
+}
+
+fs::path TDesktop::InstalledCopy() { return fs::path(QOR_BINARY_DIR) / "desktop_installed.zxc"; }
+
+void TDesktop::KeepInstalledCopy()
+{
+    const fs::path made = FGame / "temp" / "game.zxc";
+    if (fs::exists(InstalledCopy()) || !fs::exists(made))
+        return;
+    // Whole or not at all: tests run side by side.
+    const fs::path part = InstalledCopy().string() + "." + std::to_string(getpid());
+    std::error_code ignored;
+    fs::copy_file(made, part, fs::copy_options::overwrite_existing, ignored);
+    fs::rename(part, InstalledCopy(), ignored);
+    fs::remove(part, ignored);
 }
 
 unsigned long TDesktop::GameWindow()

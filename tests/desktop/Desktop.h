@@ -152,6 +152,11 @@ public:
     void ClickClient(int x, int y);
 
 private:
+    // The working copy of the archive a start made, kept in the build folder
+    // for the next tests.
+    static fs::path InstalledCopy();
+    void KeepInstalledCopy();
+
     bool FReady = false;
     fs::path FRoot;
     fs::path FGame;
