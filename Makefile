@@ -9,13 +9,16 @@ JOBS    ?= $(shell nproc)
 FUZZDIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-# Everything the build, the tests and the sample-data builder need.
+# Everything the build, the tests and the sample-data builder need; the
+# desktop tests (`ctest -L desktop`) run the game under the openbox window
+# manager with a private PulseAudio server and record what it plays.
 PACKAGES = cmake make g++ pkg-config \
            libgtest-dev libgmock-dev libbenchmark-dev \
            libpng-dev zlib1g-dev libjpeg62-turbo-dev \
            libsdl2-dev libvorbis-dev libogg-dev libopenmpt-dev libfreetype-dev fonts-dejavu-core \
            librsvg2-dev libcairo2-dev \
-           libpixman-1-dev xvfb xauth x11-apps xdotool
+           libpixman-1-dev xvfb xauth x11-apps xdotool \
+           openbox pulseaudio pulseaudio-utils x11-utils
 
 # What `make fuzz` needs beyond them.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
@@ -103,29 +106,33 @@ sanitize: deps
 
 # An installed game: the program folder under $(PREFIX)/lib/vellomir2 (the
 # program, the archive, the demo, the language files and the maker's link), the
-# command $(PREFIX)/bin/vellomir2, a desktop entry and a 64-pixel icon drawn
-# from the sample art. DESTDIR is prepended to every path (for packaging). An
-# installed game whose folder its player cannot write keeps what it writes
+# command $(PREFIX)/bin/vellomir2, a desktop entry and the icon drawn from the
+# sample art at every size of ICON_SIZES (the build draws the same sizes).
+# DESTDIR is prepended to every path (for packaging). An installed game whose folder its player cannot write keeps what it writes
 # under $XDG_DATA_HOME/Vellomir2 (~/.local/share/Vellomir2).
 PREFIX  ?= /usr/local
 DESTDIR ?=
 GAMEDIR  = $(PREFIX)/lib/vellomir2
 GAMEFILES = vellomir2 game.zxc Demo.dat Kestrune.url
+ICON_SIZES = 48 64 128 256
 
 install: build install-files
 
 # The installing alone, from a finished build.
 install-files:
 	@for f in $(GAMEFILES); do [ -f $(BUILD)/game/$$f ] || { echo "$(BUILD)/game/$$f is missing: make build first"; exit 1; }; done
-	install -d $(DESTDIR)$(GAMEDIR)/lng $(DESTDIR)$(PREFIX)/bin \
-	  $(DESTDIR)$(PREFIX)/share/applications $(DESTDIR)$(PREFIX)/share/icons/hicolor/64x64/apps
+	@for s in $(ICON_SIZES); do [ -f $(BUILD)/icons/$${s}x$${s}/vellomir2.png ] || { echo "$(BUILD)/icons/$${s}x$${s}/vellomir2.png is missing: make build first"; exit 1; }; done
+	install -d $(DESTDIR)$(GAMEDIR)/lng $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/applications
 	install -m 755 $(BUILD)/game/vellomir2 $(DESTDIR)$(GAMEDIR)/vellomir2
 	install -m 644 $(addprefix $(BUILD)/game/,$(filter-out vellomir2,$(GAMEFILES))) $(DESTDIR)$(GAMEDIR)/
 	install -m 644 $(BUILD)/game/lng/*.lng $(DESTDIR)$(GAMEDIR)/lng/
 	ln -sf ../lib/vellomir2/vellomir2 $(DESTDIR)$(PREFIX)/bin/vellomir2
 	sed 's|@BINDIR@|$(PREFIX)/bin|' cmake/vellomir2.desktop > $(DESTDIR)$(PREFIX)/share/applications/vellomir2.desktop
 	chmod 644 $(DESTDIR)$(PREFIX)/share/applications/vellomir2.desktop
-	install -m 644 $(BUILD)/vellomir2.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/64x64/apps/vellomir2.png
+	for s in $(ICON_SIZES); do \
+	  install -D -m 644 $(BUILD)/icons/$${s}x$${s}/vellomir2.png \
+	    $(DESTDIR)$(PREFIX)/share/icons/hicolor/$${s}x$${s}/apps/vellomir2.png || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(FUZZDIR) $(SANITIZE_BUILD)

@@ -10,6 +10,8 @@ namespace {
 // Playbacks of one sample that may sound at once; a further one replaces the
 // playback that has sounded longest.
 constexpr int SampleVoices = 5;
+// A module's own volume once it has faded in.
+constexpr int FullModuleVolume = 100;
 
 bool EndsWith(std::string_view Name, std::string_view Suffix)
 {
@@ -123,8 +125,11 @@ void PlayMusicItem(IAudio& Audio, const std::string& Name, TMusicList& List, int
             Audio.SamplePlay(item.Handle, SampleVolume);
     } else if (item.Kind == mkMusic) {
         if (MusicVolume != 0) {
+            // The module rises to its own full level: the global music volume
+            // alone makes it as loud as the setting says, the same right after
+            // the setting changed as for every module started later.
             Audio.ChannelSetVolume(item.Handle, 0);
-            Audio.ChannelSlideVolume(item.Handle, MusicVolume, FadeTime > 0 ? static_cast<uint32_t>(FadeTime) : 0);
+            Audio.ChannelSlideVolume(item.Handle, FullModuleVolume, FadeTime > 0 ? static_cast<uint32_t>(FadeTime) : 0);
             Audio.MusicPlay(item.Handle, Position);
         }
         CurrentMusic = Name;

@@ -53,8 +53,9 @@ void FreeMusic(IAudio& Audio, int Index, TMusicList& List);
 // FreeMusic, then removes the entry. An index outside the list does nothing.
 void DeleteMusic(IAudio& Audio, int Index, TMusicList& List);
 // Plays the entry named Name: a sample once at SampleVolume (not at all at
-// volume 0); a module from pattern order Position, looping, its volume rising
-// from 0 to MusicVolume over FadeTime ms (not started at volume 0). Naming a
+// volume 0); a module from pattern order Position, looping, its own volume
+// rising from 0 to full over FadeTime ms, so that the global music volume
+// alone sets its loudness (not started at music volume 0). Naming a
 // module always makes it CurrentMusic, also when it is not started. An
 // unknown name does nothing.
 void PlayMusicItem(IAudio& Audio, const std::string& Name, TMusicList& List, int MusicVolume, int SampleVolume,

@@ -1,6 +1,7 @@
 #include "platform/AudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -113,6 +114,8 @@ bool TAudioMixer::Init(int Frequency)
     if (!OpenOutput(Frequency))
         return false;
     m_rate = Frequency;
+    // The limiter lets go of a peak by 1/e in LimiterReleaseSeconds.
+    m_limiterRelease = float(std::exp(-1.0 / (LimiterReleaseSeconds * Frequency)));
     m_scratch.resize(2 * 4096); // so that the output thread seldom allocates
     return true;
 }
@@ -339,8 +342,28 @@ void TAudioMixer::Mix(float* Out, size_t Frames)
             module->Volume.Skip(Frames);
     }
     std::erase_if(m_voices, [&](TVoice& v) { return !MixVoice(v, Out, Frames); });
-    for (size_t i = 0; i < 2 * Frames; ++i)
-        Out[i] = std::clamp(Out[i], -1.0f, 1.0f);
+    Limit(Out, Frames);
+}
+
+// Sounds that play together add up beyond full scale, where the output would
+// clip. The limiter follows the louder channel's peak at once and lets go of
+// it slowly, and scales every frame whose followed peak is above the ceiling
+// down to it: the output never reaches full scale, a single sound below the
+// ceiling passes unchanged, and the gain moves smoothly back afterwards.
+void TAudioMixer::Limit(float* Out, size_t Frames)
+{
+    for (size_t i = 0; i < Frames; ++i) {
+        float& left = Out[2 * i];
+        float& right = Out[2 * i + 1];
+        m_limiterPeak = std::max(std::max(std::fabs(left), std::fabs(right)), m_limiterPeak * m_limiterRelease);
+        if (m_limiterPeak > LimiterCeiling) {
+            const float gain = LimiterCeiling / m_limiterPeak;
+            left *= gain;
+            right *= gain;
+        }
+        left = std::clamp(left, -1.0f, 1.0f);
+        right = std::clamp(right, -1.0f, 1.0f);
+    }
 }
 
 void TAudioMixer::MixModule(TModule& Module, float* Out, size_t Frames)

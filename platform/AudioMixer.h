@@ -33,10 +33,16 @@ public:
     void SampleFree(TAudioHandle Sample) override;
     void MusicFree(TAudioHandle Music) override;
 
+    // The highest level the output reaches (1 is full scale): louder sums of
+    // overlapping sounds are turned down to it, and a peak is let go of over
+    // about LimiterReleaseSeconds.
+    static constexpr float LimiterCeiling = 0.89f; // -1 dB
+    static constexpr double LimiterReleaseSeconds = 0.2;
+
     // Fills Frames interleaved stereo frames at the output frequency (values
-    // within -1..1) and moves every voice, module and slide on by them; only
-    // silence, and nothing moves, unless the output is started. The caller
-    // holds the output lock.
+    // within -LimiterCeiling..LimiterCeiling) and moves every voice, module
+    // and slide on by them; only silence, and nothing moves, unless the output
+    // is started. The caller holds the output lock.
     void Mix(float* Out, size_t Frames);
 
     // What is sounding, for tests and diagnostics.
@@ -72,6 +78,7 @@ private:
     void MixModule(TModule& Module, float* Out, size_t Frames);
     // False when the voice has reached its end.
     bool MixVoice(TVoice& Voice, float* Out, size_t Frames);
+    void Limit(float* Out, size_t Frames);
 
     TAudioDecoders m_decoders;
     int m_rate = 0;
@@ -84,4 +91,7 @@ private:
     // In the order they started.
     std::vector<TVoice> m_voices;
     std::vector<float> m_scratch;
+    // The peak the limiter follows, and its fall per frame.
+    float m_limiterPeak = 0;
+    float m_limiterRelease = 0;
 };

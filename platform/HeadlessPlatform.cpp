@@ -117,6 +117,12 @@ bool THeadlessPlatform::ApplyWindowStyle(const TWindowStyle& style, std::string&
     return true;
 }
 
+void THeadlessPlatform::SetWindowIcon(const TWindowIcon& icon)
+{
+    if (icon.Width > 0 && icon.Height > 0 && icon.Pixels.size() == size_t(icon.Width) * size_t(icon.Height))
+        FIcon = icon;
+}
+
 void THeadlessPlatform::MoveWindow(int32_t x, int32_t y)
 {
     if (FWindow) {

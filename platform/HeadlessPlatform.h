@@ -20,6 +20,7 @@ public:
 
     bool ApplyWindowStyle(const TWindowStyle& style, std::string& errorText) override;
     void SetWindowCaption(const std::string& caption) override { FCaption = caption; }
+    void SetWindowIcon(const TWindowIcon& icon) override;
     TRect ClientScreenRect() const override;
     TPoint GetCursorPos() const override { return FCursorPos; }
     void ShowSystemCursor(bool show) override { FCursorShown = show; }
@@ -105,6 +106,7 @@ public:
     const std::vector<TMessageBox>& MessageBoxes() const { return FMessageBoxes; }
     const std::vector<std::string>& OpenedAddresses() const { return FOpened; }
     const std::string& Caption() const { return FCaption; }
+    const TWindowIcon& WindowIcon() const { return FIcon; }
     bool CursorShown() const { return FCursorShown; }
     bool ScreenSaverAway() const { return FScreenSaverAway; }
     int32_t DesktopFlips() const { return FDesktopFlips; }
@@ -125,6 +127,7 @@ private:
 
     std::optional<TWindowStyle> FWindow;
     std::string FCaption;
+    TWindowIcon FIcon;
     TPoint FCursorPos;
     bool FCursorShown = true;
     bool FScreenSaverAway = false;

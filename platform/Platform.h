@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // How the main window looks: a fixed window whose client area is
 // ClientWidth x ClientHeight at (X, Y) on the desktop, or full screen
@@ -31,6 +32,14 @@ struct TWindowStyle {
     int32_t Y = 0;
     int32_t ClientWidth = 800;
     int32_t ClientHeight = 600;
+};
+
+// The picture a desktop shows for the window (title bar, task list):
+// Width x Height pixels row after row, each 0xAARRGGBB, not premultiplied.
+struct TWindowIcon {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;
 };
 
 // The display asked for. In window mode the desktop keeps its own depth and
@@ -66,6 +75,9 @@ public:
     virtual bool ApplyWindowStyle(const TWindowStyle& style, std::string& errorText) = 0;
     // The window's caption (UTF-8).
     virtual void SetWindowCaption(const std::string& caption) = 0;
+    // The window's icon; kept for a window made later. A picture without
+    // pixels, or whose pixels do not fill its size, is ignored.
+    virtual void SetWindowIcon(const TWindowIcon& icon) = 0;
     // The client area in screen coordinates (also after moves); in full
     // screen the picture's own rectangle (0, 0, width, height).
     virtual TRect ClientScreenRect() const = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -122,19 +123,30 @@ public:
                 errorText = SDL_GetError();
                 return false;
             }
+            ShowIcon();
         }
         if (style.FullScreen) {
-            // The window first covers the screen by itself, so that the
-            // picture fills it also where no window manager takes the
-            // full-screen request.
-            SDL_Rect bounds;
-            int display = SDL_GetWindowDisplayIndex(FWindow);
-            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
-                bounds = {0, 0, style.ClientWidth, style.ClientHeight};
-            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            // The window goes back where it stands now when full screen ends.
+            if (FWindowShown && !FStyle.FullScreen) {
+                FWindowFrame = CurrentFrame();
+                int top = 0, left = 0, bottom = 0, right = 0;
+                FrameBorders(top, left, bottom, right);
+                FFramed = top > 0 || left > 0;
+            }
+            // Where no window manager takes the full-screen request, the
+            // window first covers the screen by itself, so that the picture
+            // fills it. A window manager is left the window as the player had
+            // it, which it gives back when full screen ends.
             SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
-            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
-            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            if (!FFramed) {
+                SDL_Rect bounds;
+                int display = SDL_GetWindowDisplayIndex(FWindow);
+                if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+                    bounds = {0, 0, style.ClientWidth, style.ClientHeight};
+                SDL_SetWindowBordered(FWindow, SDL_FALSE);
+                SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+                SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+            }
             SDL_ShowWindow(FWindow);
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
@@ -142,11 +154,16 @@ public:
             SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             SDL_SetWindowSize(FWindow, style.ClientWidth, style.ClientHeight);
-            SDL_SetWindowPosition(FWindow, style.X, style.Y);
+            // The window manager puts its frame back around the window in a
+            // moment: the window's place counts from that frame.
+            if (FWindowFrame && FFramed)
+                WaitForFrame();
+            PlaceFrame(FWindowFrame ? *FWindowFrame : TPoint{style.X, style.Y}, style);
             SDL_ShowWindow(FWindow);
         }
         SDL_SetWindowResizable(FWindow, SDL_FALSE);
         FStyle = style;
+        FWindowShown = true;
         return true;
     }
 
@@ -155,6 +172,14 @@ public:
         FCaption = caption;
         if (FWindow)
             SDL_SetWindowTitle(FWindow, caption.c_str());
+    }
+
+    void SetWindowIcon(const TWindowIcon& icon) override
+    {
+        if (icon.Width < 1 || icon.Height < 1 || icon.Pixels.size() != size_t(icon.Width) * size_t(icon.Height))
+            return;
+        FIcon = icon;
+        ShowIcon();
     }
 
     TRect ClientScreenRect() const override
@@ -465,6 +490,68 @@ protected:
     bool OpenCheckedAddress(const std::string& address) override { return SDL_OpenURL(address.c_str()) == 0; }
 
 private:
+    // The window manager's frame around the client area, as SDL knows it
+    // (nothing before the window manager has told it).
+    void FrameBorders(int& top, int& left, int& bottom, int& right) const
+    {
+        if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+    }
+
+    // Where the window's outer frame stands.
+    TPoint CurrentFrame() const
+    {
+        int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowPosition(FWindow, &x, &y);
+        FrameBorders(top, left, bottom, right);
+        return {x - left, y - top};
+    }
+
+    // Waits (up to FrameWaitMs) until the window manager has told the size of
+    // its frame around the window.
+    void WaitForFrame() const
+    {
+        const uint64_t end = SDL_GetTicks64() + FrameWaitMs;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        for (;;) {
+            SDL_PumpEvents();
+            FrameBorders(top, left, bottom, right);
+            if (top > 0 || left > 0 || SDL_GetTicks64() >= end)
+                return;
+            SDL_Delay(10);
+        }
+    }
+
+    // Puts the window's outer frame, title bar and all, at Frame, moved
+    // inside the screen's usable area where it would stand out of it. SDL
+    // places the client area: the frame's borders are added.
+    void PlaceFrame(TPoint frame, const TWindowStyle& style)
+    {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        FrameBorders(top, left, bottom, right);
+        SDL_Rect usable;
+        int display = SDL_GetWindowDisplayIndex(FWindow);
+        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0) {
+            const int width = style.ClientWidth + left + right;
+            const int height = style.ClientHeight + top + bottom;
+            frame.X = std::max(std::min(frame.X, usable.x + usable.w - width), usable.x);
+            frame.Y = std::max(std::min(frame.Y, usable.y + usable.h - height), usable.y);
+        }
+        SDL_SetWindowPosition(FWindow, frame.X + left, frame.Y + top);
+    }
+
+    void ShowIcon()
+    {
+        if (!FWindow || FIcon.Pixels.empty())
+            return;
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(FIcon.Pixels.data(), FIcon.Width, FIcon.Height, 32,
+                                                                  FIcon.Width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!picture)
+            return;
+        SDL_SetWindowIcon(FWindow, picture);
+        SDL_FreeSurface(picture);
+    }
+
     // The window's own surface, with the primary's memory as the source of
     // its copies. False (and nothing kept) where the window has none.
     bool OpenWindowSurface(const TPixelFormat& format)
@@ -611,7 +698,15 @@ private:
     SDL_Window* FProgressWindow = nullptr;
     SDL_Renderer* FProgressRenderer = nullptr;
     TWindowStyle FStyle;
+    // The window's outer frame in window mode, kept while full screen lasts;
+    // none before the window was first shown in window mode.
+    std::optional<TPoint> FWindowFrame;
+    // Whether a window manager framed the window then.
+    bool FFramed = false;
+    bool FWindowShown = false;
+    static constexpr uint64_t FrameWaitMs = 1000;
     std::string FCaption;
+    TWindowIcon FIcon;
     PPlatformSurface FPrimary;
     PPlatformSurface FBack;
     bool FFullScreen = false;

@@ -3,6 +3,7 @@
 // runs, and showing the composed picture outside the frame loop.
 #include "shell/GameEngine.h"
 
+#include "graphics/Codecs.h"
 #include "rules/GameRules.h"
 
 namespace {
@@ -49,6 +50,29 @@ void TQorGameEngine::ApplyScreenMode()
         WriteLog(errorText, TLogSeverity::Warning);
     // The game draws its own pointer.
     Platform.ShowSystemCursor(false);
+}
+
+void TQorGameEngine::LoadWindowIcon()
+{
+    if (!FileFolder || FileFolder->IndexOf(WindowIconName) < 0)
+        return;
+    const TMemoryStream& stream = GetFolderFile(*FileFolder, WindowIconName);
+    TPngImage picture;
+    std::string error;
+    if (DecodePng(stream.Memory(), stream.Size(), picture, error) != TCodecResult::Ok) {
+        WriteLog("The window icon " + std::string(WindowIconName) + " cannot be read: " + error, TLogSeverity::Warning);
+        return;
+    }
+    TWindowIcon icon;
+    icon.Width = picture.Width;
+    icon.Height = picture.Height;
+    icon.Pixels.resize(size_t(picture.Width) * size_t(picture.Height));
+    for (size_t i = 0; i < icon.Pixels.size(); ++i) {
+        const uint8_t* rgb = &picture.Rgb[3 * i];
+        const uint32_t alpha = picture.Alpha.empty() ? 0xFF : picture.Alpha[i];
+        icon.Pixels[i] = alpha << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    Platform.SetWindowIcon(icon);
 }
 
 void TQorGameEngine::ChangewindowMode()

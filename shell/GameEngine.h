@@ -114,6 +114,8 @@ public:
     // The saved games: files "name" + SaveExtension in DataFolder's SavesFolder.
     static constexpr const char* SavesFolder = "saves";
     static constexpr const char* SaveExtension = ".sav";
+    // The archive's picture of the window's icon.
+    static constexpr const char* WindowIconName = "Vellomir2Icon.png";
     // The names of the saves the game makes by itself: the quick save of the
     // game screen's Save button and the save written as a level ends.
     static constexpr const char* QuickSaveName = "QuickSave";
@@ -327,6 +329,9 @@ public:
     void FreeDirectDraw();
     // Styles the main window for FullScreenMode.
     void ApplyScreenMode();
+    // Gives the window the game's icon, the archive's picture WindowIconName;
+    // without that picture the window keeps the desktop's own icon.
+    void LoadWindowIcon();
     // Switches between window and full screen.
     void ChangewindowMode();
     // Builds the display again in the same mode at the configured depth.

@@ -121,13 +121,19 @@ void TQorGameEngine::FormCreate()
 
     LoadOptions();
 
+    bool noSoundDevice = false;
     try {
-        if (Audio.GetVersion() == WantedAudioVersion && Audio.Init(44100))
-            Audio.Start();
+        if (Audio.GetVersion() == WantedAudioVersion) {
+            noSoundDevice = !Audio.Init(44100);
+            if (!noSoundDevice)
+                Audio.Start();
+        }
         Audio.SetGlobalVolumes(MusicVolume, SoundVolume);
     } catch (const std::exception&) {
         throw QorException("Bass init error.");
     }
+    if (noSoundDevice)
+        WriteLog("No sound device: the game plays without sound.", TLogSeverity::Warning);
     WriteLog("Bass init Ok...", TLogSeverity::Information);
 
     MorphFileFolders();
@@ -135,6 +141,7 @@ void TQorGameEngine::FormCreate()
     Platform.HideProgress();
 
     ReadFromWorkingCopy("the music", [this] { LoadMusicFromFolder(Audio, *FileFolder, MusicList); });
+    ReadFromWorkingCopy(WindowIconName, [this] { LoadWindowIcon(); });
 
     // The window draws for the interface and font engines.
     InterfaceEngine->Graphic = this;

@@ -3,6 +3,7 @@
 #include "shell/GameEngine.h"
 
 #include "platform/AudioSdl.h"
+#include "platform/FolderLock.h"
 #include "platform/SdlPlatform.h"
 
 #include <cstdio>
@@ -31,8 +32,16 @@ int ProgramMain(int argc, char** argv)
         std::fprintf(stderr, "Vellomir 2: %s\n", errorText.c_str());
         return 1;
     }
+    const std::string programFolder = ProgramFolder(argv[0]);
+    // One game per data folder, before any of its files is touched: a second
+    // start says so and leaves the running game's files alone.
+    TFolderLock lock;
+    if (lock.Take(DataFolderFor(programFolder, "Vellomir2"), "Vellomir2.lock") == TFolderLock::TResult::Busy) {
+        platform->ShowErrorBox("Vellomir 2", "Vellomir 2 is already running.");
+        return 1;
+    }
     std::unique_ptr<IAudio> audio = CreateSdlAudio();
-    TQorGameEngine window(*platform, *audio, ProgramFolder(argv[0]));
+    TQorGameEngine window(*platform, *audio, programFolder);
     // One optional argument: a new game then skips the tutorial's hints.
     if (argc > 1)
         window.CommandLineArgument = argv[1];

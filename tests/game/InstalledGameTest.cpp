@@ -144,17 +144,22 @@ TEST(InstalledGame, RunsFromAReadOnlyFolderAndKeepsItsFilesInTheUsersDataFolder)
     const std::vector<std::string> installed = FilesUnder(stage);
     for (const char* file : {"bin/vellomir2", "lib/vellomir2/vellomir2", "lib/vellomir2/game.zxc",
                              "lib/vellomir2/Demo.dat", "lib/vellomir2/lng/enu_1.lng",
-                             "share/applications/vellomir2.desktop", "share/icons/hicolor/64x64/apps/vellomir2.png"})
+                             "share/applications/vellomir2.desktop"})
         EXPECT_NE(std::find(installed.begin(), installed.end(), file), installed.end()) << file;
     EXPECT_EQ(fs::read_symlink(stage / "bin" / "vellomir2"), "../lib/vellomir2/vellomir2");
     const std::string entry = ReadText(stage / "share" / "applications" / "vellomir2.desktop");
     EXPECT_NE(entry.find("\nExec=/usr/bin/vellomir2\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=vellomir2\n"), std::string::npos) << entry;
-    // The icon: a PNG of 64 x 64 pixels (width and height in its header).
-    const std::string icon = ReadText(stage / "share/icons/hicolor/64x64/apps/vellomir2.png");
-    ASSERT_GT(icon.size(), 24u);
-    EXPECT_EQ(icon.substr(1, 3), "PNG");
-    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x40", 8));
+    // The icon at the sizes an icon theme looks for (48 pixels and up): a PNG
+    // of that width and height (in its header) in the folder of its size.
+    for (uint8_t size : {48, 64, 128}) {
+        const std::string side = std::to_string(size) + "x" + std::to_string(size);
+        const std::string icon = ReadText(stage / "share/icons/hicolor" / side / "apps/vellomir2.png");
+        ASSERT_GT(icon.size(), 24u) << side;
+        EXPECT_EQ(icon.substr(1, 3), "PNG") << side;
+        EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0", 3) + char(size) + std::string("\0\0\0", 3) + char(size))
+            << side;
+    }
 
     const fs::path data = root / "data";
     std::fflush(nullptr);

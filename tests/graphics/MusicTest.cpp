@@ -176,7 +176,8 @@ TEST_F(MusicTest, PlayingASampleOrAModule)
         {"Take.ogg", 80, 70, 0, 1000, {Call("SamplePlay", {1, 70})}, "none"},
         {"Take.ogg", 80, 0, 0, 1000, {}, "none"},
         {"Tune.mo3", 80, 70, 2, 1500,
-         {Call("ChannelSetVolume", {2, 0}), Call("ChannelSlideVolume", {2, 80, 1500}), Call("MusicPlay", {2, 2})},
+         // the module rises to its full level; the global music volume sets the loudness
+         {Call("ChannelSetVolume", {2, 0}), Call("ChannelSlideVolume", {2, 100, 1500}), Call("MusicPlay", {2, 2})},
          "Tune.mo3"},
         {"Tune.mo3", 0, 70, 0, 1000, {}, "Tune.mo3"},
         {"Tune.mo3", 100, 0, 0, -5, // a negative fade rises at once

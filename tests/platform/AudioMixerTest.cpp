@@ -95,6 +95,31 @@ TEST_F(AudioMixerTest, ChannelAndGlobalVolumesCombine)
     }
 }
 
+// Five effects at once add up to five times one: the output stays below full
+// scale all along, a single effect plays at its own level, and the overlapping
+// ones are not pressed below a single one by more than 3 dB.
+TEST_F(AudioMixerTest, OverlappingEffectsStayBelowFullScale)
+{
+    TAudioHandle sample = LoadSample(5);
+    audio.SamplePlay(sample, 100);
+    EXPECT_FLOAT_EQ(LevelAfter(100), 0.5f) << "a single effect plays unchanged";
+    audio.MixFor(1000);
+
+    for (int i = 0; i < 5; ++i)
+        audio.SamplePlay(sample, 100);
+    const std::vector<float> together = audio.MixFor(400);
+    const float loudest = *std::max_element(together.begin(), together.end());
+    EXPECT_LT(loudest, 0.9f) << "the sum clips";
+    EXPECT_GE(*std::min_element(together.begin(), together.begin() + 2 * Rate / 4), 0.5f * 0.708f)
+        << "the overlapping effects are pressed down too far";
+    EXPECT_EQ(std::count_if(together.begin(), together.end(), [](float v) { return std::fabs(v) >= 1.0f; }), 0);
+
+    // Once they have ended, a single one comes back to its own level.
+    audio.MixFor(1000);
+    audio.SamplePlay(sample, 100);
+    EXPECT_NEAR(LevelAfter(400), 0.5f, 0.01f);
+}
+
 TEST_F(AudioMixerTest, SixthPlayReplacesTheVoiceThatPlayedLongest)
 {
     TAudioHandle sample = LoadSample(10);

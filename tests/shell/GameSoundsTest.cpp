@@ -6,6 +6,8 @@
 #include "tools/SoundData.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -218,6 +220,40 @@ TEST_F(GameSoundsTest, MusicSliderRestartsTheModuleWhenTheMusicWasOff)
     E().WOptions_SSoundVolume_Change();
     EXPECT_EQ(E().SoundVolume, 25);
     EXPECT_EQ(audio.CallsNamed("SetGlobalVolumes").back().Args, (std::vector<int64_t>{60, 25}));
+}
+
+// The music's loudness follows the music setting alone: what is heard right
+// after the slider went to 50 is what a module started at 50 plays (after the
+// next start of the game, or a music change). Each level is taken over the
+// same stretch of the module, after its fade-in.
+TEST_F(GameSoundsTest, MusicLevelDependsOnlyOnTheSetting)
+{
+    LoadVolumeSliders();
+    const auto db = [](const std::vector<float>& frames) {
+        double sum = 0;
+        for (float v : frames)
+            sum += double(v) * v;
+        return 10 * std::log10(sum / double(frames.size()));
+    };
+    const auto startModule = [&] {
+        StopAllMusic(audio, E().MusicList, false);
+        E().PlaySound("sorvane.mo3");
+        audio.MixFor(1500);
+    };
+    startModule();
+    const double full = db(audio.MixFor(3000));
+
+    startModule();
+    W<TQorSlider>("WOptions_SMusicVolume").Position = 50;
+    E().WOptions_SMusicVolume_Change();
+    const double afterChange = db(audio.MixFor(3000));
+
+    startModule();
+    const double started = db(audio.MixFor(3000));
+    std::printf("[sounds] music at 100: %.1f dB, slider to 50: %.1f dB, started at 50: %.1f dB\n", full,
+                afterChange, started);
+    EXPECT_NEAR(full - afterChange, 6.0, 0.5);
+    EXPECT_NEAR(started, afterChange, 0.5);
 }
 
 TEST_F(GameSoundsTest, VolumeHandlersWithoutSlidersChangeNothing)

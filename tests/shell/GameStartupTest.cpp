@@ -207,6 +207,36 @@ TEST_F(GameStartup, SilentAudioStillStarts)
     EXPECT_EQ(E().Game().ScreenState, ssTitle);
 }
 
+// Without a sound device the game runs silent, and its log says why.
+TEST_F(GameStartup, NoSoundDeviceIsLogged)
+{
+    audio.SetOutputFails(true);
+    StartGame();
+    EXPECT_TRUE(Contains(LogTexts(), "No sound device: the game plays without sound."));
+    EXPECT_EQ(E().Game().ScreenState, ssTitle);
+}
+
+TEST_F(GameStartup, SoundDeviceIsNotReportedMissingWhenItOpens)
+{
+    StartGame();
+    EXPECT_FALSE(Contains(LogTexts(), "No sound device: the game plays without sound."));
+}
+
+// The window carries the game's icon from the archive: a square picture of
+// 48 pixels or more, opaque in its middle, see-through in its corner.
+TEST_F(GameStartup, TheWindowGetsTheGamesIcon)
+{
+    StartGame();
+    const TWindowIcon& icon = platform.WindowIcon();
+    ASSERT_GE(icon.Width, 48);
+    EXPECT_EQ(icon.Width, icon.Height);
+    ASSERT_EQ(icon.Pixels.size(), size_t(icon.Width) * size_t(icon.Height));
+    const uint32_t middle = icon.Pixels[size_t(icon.Height / 2) * icon.Width + icon.Width / 2];
+    EXPECT_EQ(middle >> 24, 0xFFu);
+    EXPECT_NE(middle & 0xFFFFFF, 0u);
+    EXPECT_LT(icon.Pixels[0] >> 24, 0x40u);
+}
+
 TEST_F(GameStartup, RefusedDisplayEndsTheProgramWithALogLine)
 {
     UseInstalledCopy();
