@@ -37,6 +37,7 @@ void TQorGameRules::StartLevel(int n)
 {
     HideGameHints();
     ShowLevelCaptions(n);
+    m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", "true");
 
     m_host.HideAllWindows();
     m_host.ShowModalWindow("WGame");
@@ -140,11 +141,18 @@ void TQorGameRules::DoNexttutorialStep()
     default:
         break;
     }
+    // "+Piece" shows while the belt runs: a belt the tutorial holds takes
+    // no new piece.
+    m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", Game.SteckStopped ? "false" : "true");
 }
 
 void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement)
 {
     if (!m_host.WidgetExists(name))
+        return;
+    // With the hints turned off only the tutorial's steps still point the way.
+    const bool step = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
+    if (!step && m_host.HintsTurnedOff())
         return;
     HideGameHints();
     m_host.RedrawRects().push_back(WholeScreen);
