@@ -418,6 +418,16 @@ TEST(EveryControl, EveryVisibleControlOfEveryWindowDoesSomething)
             ++clicked;
             const std::string after = Fingerprint(h);
             const bool heard = !SoundsSince(h, sounds, own).empty();
+            // A button, a box or a round button clicks as it acts.
+            if (dynamic_cast<const TQorLabel*>(widget) && !h.E().Closed) {
+                const int64_t click = GetMusicHandle("Click.ogg", h.E().MusicList);
+                const auto& calls = h.Audio().Calls();
+                EXPECT_TRUE(std::any_of(calls.begin() + static_cast<std::ptrdiff_t>(sounds), calls.end(),
+                                        [&](const TAudioCall& c) {
+                                            return c.Name == "SamplePlay" && !c.Args.empty() && c.Args[0] == click;
+                                        }))
+                    << name << " in " << scene.Window << " makes no click";
+            }
             EXPECT_TRUE(after != before || heard) << name << " in " << scene.Window << " changes nothing";
             EXPECT_FALSE(h.Failed()) << h.Failure();
         }
