@@ -143,7 +143,8 @@ void TQorGameRules::DoNexttutorialStep()
     }
     // "+Piece" shows while the belt runs: a belt the tutorial holds takes
     // no new piece.
-    m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", Game.SteckStopped ? "false" : "true");
+    if (Game.TutorialStep >= 1 && Game.TutorialStep <= 7)
+        m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", Game.SteckStopped ? "false" : "true");
 }
 
 void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement)

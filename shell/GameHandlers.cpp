@@ -656,6 +656,8 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
             game.SkillLevels[previous] -= 1;
         game.OfferedSkill = skill;
         game.SkillLevels[skill] += 1;
+        SetWidgetProperty("WBetweenLevel_L" + name, "Color", "16777215");
+        SetWidgetProperty("WBetweenLevel_L" + name, "MouseOverColor", "16777215");
         if (game.PreviewSkill != -1) {
             // The point the mouse previewed on a skill goes back.
             const int previewed = game.PreviewSkill;
@@ -668,8 +670,8 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
     }
     // The description, values and captions follow the point.
     if (game.OfferedSkill != before && Rules.get()) {
-        Rules.get()->RefreshSkillPreview(game.OfferedSkill);
         Rules.get()->ShowSkillButtons();
+        Rules.get()->RefreshSkillPreview(game.OfferedSkill);
     }
 }
 
