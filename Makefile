@@ -1,6 +1,8 @@
-# The two commands: `make run` builds the game with its sample data and starts
-# it; `make test` builds everything and runs every test. Both install the
-# Debian packages they need when missing (run as root on a fresh machine).
+# The two commands: `make run` builds only the game and its sample data (the
+# program, the data builder and the archive) and starts it; `make test` builds
+# everything (test programs and benchmarks too) and runs every test. Both
+# install the Debian packages they need when missing (run as root on a fresh
+# machine).
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
@@ -18,7 +20,7 @@ PACKAGES = cmake make g++ pkg-config \
 # What `make fuzz` needs beyond them.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all deps fuzz-deps configure build test run bench fuzz clean install install-files
+.PHONY: all deps fuzz-deps configure build game test run bench fuzz clean install install-files
 
 all: build
 
@@ -46,10 +48,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+# The program folder alone: the game, the data builder and the packed data.
+game: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vellomir2
 
-run: build
+# Here every tool a test needs is installed and every file it needs is built:
+# QOR_NO_SKIP turns a test's skip for a missing one into a failure.
+test: build
+	cd $(BUILD) && QOR_NO_SKIP=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: game
 	@if [ -x $(BUILD)/game/vellomir2 ]; then cd $(BUILD)/game && ./vellomir2; \
 	else echo "The game cannot start yet: the shell is not built."; exit 1; fi
 

@@ -6,16 +6,24 @@
 # debug caption reports (the game shows "FPS:<n>" there each second when its
 # options say DebugMode=746).
 #
+# In the same run, first, the smallest program that shows a changing picture
+# the same way (bench/minimal_window: one moving box, 60 pictures a second,
+# built with the benchmarks into build/bench/minimal_window) is measured for
+# as long; every game figure is also given as a multiple of its share.
+#
 #   bench/frame_cost.sh [folder...]      e.g. bench/frame_cost.sh /tmp/before build/game
 #
 # Every folder is copied first, so its own options, saves and log stay as they
 # were. SECONDS_EACH changes the 20 s; NEW_GAME_AT and PLAY_AT the buttons'
-# places in the 800 x 600 picture ("x y"). Needs Xvfb and xdotool.
+# places in the 800 x 600 picture ("x y"); MINIMAL_WINDOW the floor program
+# (empty: none); XVFB_DISPLAY the server's display (e.g. :110; default the
+# first free one). Needs Xvfb and xdotool.
 set -u
 
 SECONDS_EACH=${SECONDS_EACH:-20}
 NEW_GAME_AT=${NEW_GAME_AT:-"400 219"}
 PLAY_AT=${PLAY_AT:-"289 439"}
+MINIMAL_WINDOW=${MINIMAL_WINDOW-build/bench/minimal_window}
 TICKS=$(getconf CLK_TCK)
 
 [ $# -gt 0 ] || set -- build/game
@@ -33,9 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server; it writes its display number when it is ready.
+# A private X server (on XVFB_DISPLAY when set, e.g. :110, else the first
+# free number); it writes its display number when it is ready.
 mkfifo "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
+Xvfb ${XVFB_DISPLAY:-} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
 XVFB_PID=$!
 read -r -t 10 number <"$WORK/display" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
@@ -71,7 +80,50 @@ click_at() { # window, "x y" in the picture
     xdotool mousemove $((wx + x)) $((wy + y)) sleep 0.2 click 1
 }
 
-printf '%-40s %-6s %10s %8s\n' "program" "screen" "cpu/core" "fps"
+FLOOR=
+# One line of the table; the share as a multiple of the floor's when known.
+report() { # label, screen, cpu, fps
+    local ratio=-
+    [ -n "$FLOOR" ] && ratio=$(awk -v a="$3" -v b="$FLOOR" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
+    printf '%-40s %-6s %9s%% %8s %8s\n' "$1" "$2" "$3" "$4" "$ratio"
+}
+
+# The window of GAME_PID once it shows the frame rate (after the start-up,
+# the archive install for the game), waiting at most $1 s; empty if none.
+window_of() {
+    local win=
+    for ((i = 0; i < $1; ++i)); do
+        sleep 1
+        win=$(xdotool search --pid "$GAME_PID" 2>/dev/null | head -1)
+        [ -n "$win" ] && [[ "$(caption "$win")" == FPS:* ]] && break
+    done
+    [[ "$(caption "$win")" == FPS:* ]] && echo "$win"
+}
+stop_program() {
+    kill "$GAME_PID" 2>/dev/null
+    wait "$GAME_PID" 2>/dev/null
+    GAME_PID=
+}
+
+printf '%-40s %-6s %10s %8s %8s\n' "program" "screen" "cpu/core" "fps" "x floor"
+if [ -n "$MINIMAL_WINDOW" ]; then
+    if [ ! -x "$MINIMAL_WINDOW" ]; then
+        echo "$MINIMAL_WINDOW is not built (cmake --build build --target minimal_window)" >&2
+    else
+        "$MINIMAL_WINDOW" >/dev/null 2>&1 &
+        GAME_PID=$!
+        win=$(window_of 20)
+        if [ -z "$win" ]; then
+            echo "$MINIMAL_WINDOW showed no window" >&2
+        else
+            sleep 2
+            read -r cpu fps last <<<"$(measure "$win")"
+            FLOOR=$cpu
+            report "$MINIMAL_WINDOW" box "$cpu" "$fps"
+        fi
+        stop_program
+    fi
+fi
 for folder in "$@"; do
     [ -x "$folder/vellomir2" ] || { echo "no game in $folder" >&2; continue; }
     copy="$WORK/$(basename "$folder")-$RANDOM"
@@ -82,19 +134,13 @@ for folder in "$@"; do
         >"$copy/options.cfg"
     (cd "$copy" && exec ./vellomir2 >/dev/null 2>&1) &
     GAME_PID=$!
-    # The window shows the frame rate once the start-up (archive install) is over.
-    win=
-    for ((i = 0; i < 120; ++i)); do
-        sleep 1
-        win=$(xdotool search --pid "$GAME_PID" 2>/dev/null | head -1)
-        [ -n "$win" ] && [[ "$(caption "$win")" == FPS:* ]] && break
-    done
+    win=$(window_of 120)
     if [ -z "$win" ]; then
         echo "$folder: the game showed no window" >&2
     else
         sleep 2
         read -r cpu fps last <<<"$(measure "$win")"
-        printf '%-40s %-6s %9s%% %8s\n' "$folder" title "$cpu" "$fps"
+        report "$folder" title "$cpu" "$fps"
         click_at "$win" "$NEW_GAME_AT"
         sleep 1
         click_at "$win" "$PLAY_AT"
@@ -103,10 +149,8 @@ for folder in "$@"; do
             echo "$folder: play did not start (caption: $(caption "$win"))" >&2
         else
             read -r cpu fps last <<<"$(measure "$win")"
-            printf '%-40s %-6s %9s%% %8s\n' "$folder" play "$cpu" "$fps"
+            report "$folder" play "$cpu" "$fps"
         fi
     fi
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-    GAME_PID=
+    stop_program
 done

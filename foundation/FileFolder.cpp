@@ -130,11 +130,13 @@ void TFileFolder::Open()
             AddEntry(std::move(entry), ffOnDisk);
         }
         m_dataStart = static_cast<uint32_t>(HeaderSize + count * TDirEntry::RecordSize);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A bad archive opens without entries, so every lookup finds nothing.
         Clear();
+        m_openError = e.what();
     }
 }
+
 
 void TFileFolder::AddEntry(TDirEntry entry, TFolderFileState state)
 {

@@ -115,6 +115,10 @@ public:
     uint16_t Version() const { return m_version; }
     uint16_t Count() const { return m_count; }
     uint16_t CountCheck() const { return m_countCheck; }
+    // The fixed text of the check that failed when the archive was opened
+    // ("Cannot open FileFolder (broked label)", ...); empty when its header
+    // and directory were read whole.
+    const std::string& OpenError() const { return m_openError; }
 
     // Directory record and entry of index 0 .. Count - 1 (std::out_of_range
     // otherwise); both arrays are parallel.
@@ -131,6 +135,7 @@ private:
     void AddEntry(TDirEntry entry, TFolderFileState state);
 
     std::string m_fileName;
+    std::string m_openError;
     uint32_t m_dataStart = HeaderSize;
     uint16_t m_label = FolderLabel;
     uint16_t m_version = FolderVersion;

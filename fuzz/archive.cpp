@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t count = folder.Count();
     Check(folder.DataStart() == 8 + 48 * count);
     Check(count == 0 || folder.DataStart() <= size);
+    // A failed open leaves no entries; a whole one reports no failure.
+    Check(folder.OpenError().empty() || count == 0);
+    Check(!folder.OpenError().empty() || size >= 8 + 48 * count);
     bool allLoaded = true;
     for (size_t i = 0; i < count; ++i) {
         const TDirEntry& entry = folder.Dir(static_cast<int>(i));

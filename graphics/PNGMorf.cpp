@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Entries whose name has no '.' have an empty extension.
@@ -45,7 +47,76 @@ TMemoryStream& ReadPartner(TFileFolder& folder, const std::string& name, std::ve
     throw StandardException("Can not convert file " + name + "!");
 }
 
+// The size of the file; -1 when it cannot be examined.
+int64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+// Whether the archive's entries lie back to back in directory order and end
+// where its file of size bytes ends, as the install writes them.
+bool BackToBack(const TFileFolder& folder, int64_t size)
+{
+    uint64_t offset = 0;
+    for (const TDirEntry& entry : folder.Dir()) {
+        if (entry.Offset != offset)
+            return false;
+        offset += entry.Size;
+    }
+    return folder.DataStart() + offset == static_cast<uint64_t>(size);
+}
+
+// What a failed open of an archive means, in a player's words.
+std::string OpenFailureInWords(const std::string& error)
+{
+    if (error == "Cannot open FileFolder (wrong file size)")
+        return "it is too short to be a game archive";
+    if (error == "Cannot open FileFolder (broked label)")
+        return "it is not a game archive";
+    if (error == "Cannot open FileFolder (wrong version)")
+        return "it was made for a newer version of the game";
+    if (error == "Cannot open FileFolder (wrong sizing)")
+        return "its list of contents is broken";
+    if (error == "Cannot open Dir (wrong size)")
+        return "it is cut short inside its list of contents";
+    return "it cannot be read (" + error + ")";
+}
+
 } // namespace
+
+TDamagedArchive::TDamagedArchive(const std::string& fileName, const std::string& reason)
+    : StandardException("The file " + fileName + " is damaged: " + reason + "."), FileName(fileName), Reason(reason)
+{
+}
+
+std::string InstallSourceStamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return "Size=" + std::to_string(info.st_size) + " Time=" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+bool WorkingCopyIsCurrent(const std::string& source, const std::string& dest)
+{
+    const int64_t size = FileSize(dest);
+    const std::string stamp = InstallSourceStamp(source);
+    if (size < 0 || stamp.empty())
+        return false;
+    try {
+        TFileFolder copy = TFileFolder::Create(dest);
+        if (!copy.OpenError().empty() || !BackToBack(copy, size))
+            return false;
+        const TMemoryStream* from = copy.EntryStream(InstalledFromEntry);
+        return from && std::string(reinterpret_cast<const char*>(from->Memory()), from->Size()) == stamp;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 std::string ProgressPercentText(double percent)
 {
@@ -75,7 +146,7 @@ void TPNGMorf::Execute()
         if (!FileExists(MapPath(source)))
             throw StandardException("Can not find file " + source + "!");
         const std::string dest = MapPath(GetQuotedValue(job, "Dest"));
-        if (FileExists(dest))
+        if (WorkingCopyIsCurrent(MapPath(source), dest))
             continue;
         const std::filesystem::path folder = std::filesystem::path(dest).parent_path();
         std::error_code ec;
@@ -92,10 +163,28 @@ void TPNGMorf::ProcessJob(const std::string& Source, const std::string& Dest)
 {
     if (!FileExists(Source))
         return;
+    // Taken first: a source changed during the install is installed again
+    // at the next start.
+    const std::string stamp = InstallSourceStamp(Source);
     TFileFolder src = TFileFolder::Create(Source);
+    if (!src.OpenError().empty())
+        throw TDamagedArchive(Source, OpenFailureInWords(src.OpenError()));
+    if (src.Count() == 0)
+        throw TDamagedArchive(Source, "it holds no game data");
+    const int64_t size = FileSize(Source);
+    for (int i = 0; i < src.Count(); ++i)
+        if (uint64_t(src.DataStart()) + src.Dir(i).Offset + src.Dir(i).Size > uint64_t(size))
+            throw TDamagedArchive(Source, "it is cut short (its part " + src.Dir(i).Name + " is missing its end)");
     TFileFolder dest = TFileFolder::CreateNew(Dest);
-    ConvertFolder(src, dest);
-    RunScripts(dest);
+    try {
+        ConvertFolder(src, dest);
+        RunScripts(dest);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TDamagedArchive(Source, std::string("a part of it cannot be read (") + e.what() + ")");
+    }
+    dest.AddFile(InstalledFromEntry, 0, TMemoryStream(stamp));
     dest.Save();
 }
 

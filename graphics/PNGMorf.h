@@ -35,6 +35,7 @@
 // Pictures in the operations below are held as decoded PNGs: RGB rows and an
 // alpha plane that is empty for a picture without alpha.
 #include "foundation/FileFolder.h"
+#include "foundation/QorException.h"
 #include "foundation/SFunctions.h"
 #include "graphics/Codecs.h"
 
@@ -42,6 +43,32 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// A packed archive the install cannot use: the file and, in words a player
+// understands, what is wrong with it. what() is "The file " + FileName +
+// " is damaged: " + Reason + ".".
+class TDamagedArchive : public StandardException {
+public:
+    TDamagedArchive(const std::string& fileName, const std::string& reason);
+    std::string FileName;
+    std::string Reason;
+};
+
+// The entry of a working copy that names the packed archive it was made from
+// (its size and modification time): a copy whose entry does not match the
+// packed archive of now is made again.
+inline constexpr const char* InstalledFromEntry = "InstalledFrom.txt";
+
+// The text of that entry for the packed archive at path; empty when the file
+// cannot be examined.
+std::string InstallSourceStamp(const std::string& path);
+
+// Whether dest is a whole working copy made from the packed archive source as
+// it is now: it opens, its entries lie back to back up to its end as the
+// install writes them, and its InstalledFromEntry matches the source's size
+// and modification time. Reads only the copy's header, directory and that
+// entry.
+bool WorkingCopyIsCurrent(const std::string& source, const std::string& dest);
 
 // Reports the install's progress: a text and a percentage from 0 to 100.
 using TInstallProgress = std::function<void(const std::string& Text, int32_t Percent)>;
@@ -59,12 +86,18 @@ public:
 
     // Runs every job in order. Throws StandardException "Can not find file " +
     // Source + "!" when a job's source is missing (also when its destination
-    // already exists); a job whose destination exists is done. Missing folders
-    // of the destination are made. Errors of a job pass; nothing of that job
-    // is written then.
+    // already exists); a job whose destination is a current working copy of
+    // its source (WorkingCopyIsCurrent) is done, any other destination (none,
+    // damaged, cut short, made from another archive) is made again. Missing
+    // folders of the destination are made. Errors of a job pass; nothing of
+    // that job is written then.
     void Execute();
-    // Converts the archive Source into a new archive Dest, runs its scripts and
-    // saves it. Nothing is written unless all of it succeeds.
+    // Converts the archive Source into a new archive Dest, runs its scripts,
+    // adds InstalledFromEntry and saves it. Nothing is written unless all of
+    // it succeeds. A Source that does not open whole, holds no entries, is
+    // shorter than its directory says, or whose entries or scripts cannot be
+    // converted throws TDamagedArchive; a failed write of Dest passes as it
+    // is.
     void ProcessJob(const std::string& Source, const std::string& Dest);
     // Converts or copies every entry of Src into Dest (see the table above).
     // Throws StandardException "File " + partner + " does not exist!" for a

@@ -116,6 +116,17 @@ void TSurfEngine::AddSurface(TSurface surface)
 void TSurfEngine::DeleteSurface(const std::string& name)
 {
     int live = IndexOf(name);
+    if (live >= 0 && std::any_of(FKept.begin(), FKept.end(), [&](const TKeptOperation& op) { return op.Source == name; })) {
+        // Kept operations still read it: it lives on under a name of its own
+        // until the next deferral begins.
+        const std::string retired = "\x01retired" + std::to_string(++FRetiredCount);
+        Surfaces[static_cast<size_t>(live)].Name = retired;
+        for (TKeptOperation& op : FKept)
+            if (op.Source == name)
+                op.Source = retired;
+        FRetired.push_back(retired);
+        live = -1;
+    }
     size_t out = 0;
     for (size_t i = 0; i < Surfaces.size(); ++i) {
         const TSurface& s = Surfaces[i];

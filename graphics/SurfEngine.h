@@ -59,6 +59,8 @@ struct TSurface {
 
 using TSurfaces = std::vector<TSurface>;
 
+class TSurfaceLock;
+
 // Dest[i] := min(255, A[i] + B[i]) for ByteCount bytes.
 void AddPixelsSaturated(uint8_t* Dest, const uint8_t* A, const uint8_t* B, int32_t ByteCount);
 
@@ -213,6 +215,36 @@ public:
     void AddSurfaces16(const std::string& Dest, const std::string& Add, const std::string& Src,
                        const TRect* AddRect = nullptr, const TRect* Rect = nullptr, const TRect* ClipRect = nullptr);
 
+    // ---- Deferred composition
+    //
+    // A frame is composed over a kept picture (the level background) but only
+    // its changed areas are shown, and which areas changed is known only once
+    // it is drawn. So while a composition is deferred, every operation that
+    // writes into Dest or Scratch is kept, in order, instead of done;
+    // ComposeDeferred then copies Under into Dest within the areas and does
+    // the kept operations cut to them. Within the areas Dest then holds
+    // exactly what doing them at once over a whole copy of Under would have
+    // left; elsewhere it keeps what it held. Operations on other surfaces are
+    // done at once. A picture that kept operations read must not change
+    // before the composition; one deleted meanwhile lives on, under another
+    // name, until the next deferral begins.
+
+    // Starts keeping the operations on Dest and Scratch (the previous frame's
+    // are dropped).
+    void BeginDeferred(const std::string& Dest, const std::string& Scratch);
+    // Ends the deferral: Under (empty: nothing) copied into Dest within Areas
+    // (right/bottom exclusive, they may overlap), then every kept operation
+    // done within Areas. A kept operation that fails is logged and the rest
+    // are done.
+    void ComposeDeferred(const TRects& Areas, const std::string& Under);
+    // Ends the deferral and drops what was kept, doing nothing.
+    void CancelDeferred();
+    // The last composition done again over all of Dest (Under copied whole,
+    // every kept operation done uncut): what the frame would show if every
+    // area had changed. For checking the composed areas against it.
+    void ComposeDeferredWhole();
+    bool Deferring() const { return FDeferring; }
+
     // ---- State
     TPlatform* DirectDraw = nullptr;
     PPlatformSurface Primary;
@@ -259,6 +291,36 @@ public:
     TSurfaceShaders Shaders; // in load order
 
 private:
+    // A kept operation: it reads the picture Source (empty: none besides the
+    // deferred surfaces) and is done by Do with that picture's name.
+    struct TKeptOperation {
+        std::string Source;
+        std::function<void(const std::string& source)> Do;
+    };
+    // True (and the operation kept) when Dest is a deferred surface.
+    bool Keep(const std::string& Dest, const std::string& Source, std::function<void(const std::string&)> Do);
+    // Where an operation may write into Dest: the areas of the composition
+    // under way when Dest is a deferred surface, else all of Dest.
+    std::span<const TRect> WriteAreas(const TSurface& Dest);
+    void DoKept(const TRects& Areas);
+    // AddSurfaces kept, with the light as its source when that is not a
+    // deferred surface.
+    bool KeepLight(const std::string& Dest, const std::string& Add, const std::string& Src, const TRect* AddRect,
+                   const TRect* Rect, const TRect* ClipRect, bool Sixteen);
+    // Fills the rows of R (cut already) with Value.
+    void ClearRows(TSurfaceLock& Lock, const TRect& R, uint8_t Value) const;
+    // DrawSurface's shortening of the caller's rectangle to the screen.
+    void ShortenCopyRect(TRect& R, int32_t X, int32_t Y) const;
+
+    bool FDeferring = false;
+    bool FComposing = false;
+    std::string FDeferDest, FDeferScratch, FUnder;
+    std::vector<TKeptOperation> FKept;
+    TRects FAreas;             // the composition's areas, without overlaps
+    TRect FWholeArea{};        // WriteAreas' answer for a surface not deferred
+    std::vector<std::string> FRetired; // deleted while kept operations read them
+    uint32_t FRetiredCount = 0;
+
     // Both surfaces in the engine's format of 16 or 32 bits.
     bool Drawable(const TSurface& a, const TSurface& b) const;
     // Index of the first record named Name, released or live; -1 if none.

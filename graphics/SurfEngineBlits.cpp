@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -51,6 +52,22 @@ struct TPlacement {
         }
         Right = std::min(Right, Left + (width - 1 - X));
         Bottom = std::min(Bottom, Top + (height - 1 - Y));
+    }
+    // The part that lands within the area a (right/bottom exclusive).
+    TPlacement CutToArea(const TRect& a) const
+    {
+        TPlacement q = *this;
+        if (q.X < a.Left) {
+            q.Left += a.Left - q.X;
+            q.X = a.Left;
+        }
+        if (q.Y < a.Top) {
+            q.Top += a.Top - q.Y;
+            q.Y = a.Top;
+        }
+        q.Right = std::min(q.Right, q.Left + (int64_t(a.Right) - 1 - q.X));
+        q.Bottom = std::min(q.Bottom, q.Top + (int64_t(a.Bottom) - 1 - q.Y));
+        return q;
     }
 };
 
@@ -96,6 +113,11 @@ void TSurfEngine::DrawWithAlphaChannel(const std::string& source, const std::str
     try {
         if (alpha == 0)
             return;
+        const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
+        if (Keep(dest, source, [=, this](const std::string& s) {
+                DrawWithAlphaChannel(s, dest, x, y, alpha, kept ? &*kept : nullptr, color, colorLevel);
+            }))
+            return;
         const TSurface* src = Find(source);
         if (!src)
             return;
@@ -121,7 +143,9 @@ void TSurfEngine::DrawWithAlphaChannel(const std::string& source, const std::str
         TSurfaceLock lock(*dst->Surface);
         if (!lock.Locked())
             return;
-        BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), p, TAlphaRule{alpha, colorLevel, color});
+        for (const TRect& area : WriteAreas(*dst))
+            if (const TPlacement q = p.CutToArea(area); !q.Empty())
+                BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), q, TAlphaRule{alpha, colorLevel, color});
     } catch (...) {
         throw QorException("Exception Error in TSurfEngine.DrawWithAlphaChannel.  naSource: " + source +
                            " naDest: " + dest + " x: " + std::to_string(p.X) + " y: " + std::to_string(p.Y));
@@ -131,6 +155,14 @@ void TSurfEngine::DrawWithAlphaChannel(const std::string& source, const std::str
 void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, std::span<const TCharRect> batch,
                           int32_t count)
 {
+    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), batch.size());
+    if (FDeferring) {
+        std::vector<TCharRect> glyphs(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
+        if (Keep(dest, source, [this, dest, glyphs = std::move(glyphs)](const std::string& s) {
+                ExtDraw(s, dest, glyphs, static_cast<int32_t>(glyphs.size()));
+            }))
+            return;
+    }
     const TSurface* src = Find(source);
     if (!src || src->AlphaPitch == -1)
         return;
@@ -140,7 +172,7 @@ void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, st
     TSurfaceLock lock(*dst->Surface);
     if (!lock.Locked())
         return;
-    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), batch.size());
+    const std::span<const TRect> areas = WriteAreas(*dst);
     for (size_t i = 0; i < n; ++i) {
         const TCharRect& glyph = batch[i];
         // Rows Top to Bottom - 1 are drawn: the bottom row never is.
@@ -165,13 +197,19 @@ void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, st
         p.CutToDest(dst->Width, dst->Height);
         if (p.Empty())
             continue;
-        BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), p, TAlphaRule{glyph.Alpha, 1, glyph.Color});
+        for (const TRect& area : areas)
+            if (const TPlacement q = p.CutToArea(area); !q.Empty())
+                BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), q, TAlphaRule{glyph.Alpha, 1, glyph.Color});
     }
 }
 
 void TSurfEngine::DrawSurfaceWithAlpha(const std::string& source, const std::string& dest, int32_t x, int32_t y,
                                        const TRect* srcRect)
 {
+    const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
+    if (Keep(dest, source,
+             [=, this](const std::string& s) { DrawSurfaceWithAlpha(s, dest, x, y, kept ? &*kept : nullptr); }))
+        return;
     if (srcRect) {
         TRect r{srcRect->Left, srcRect->Top, ToInt32(int64_t(srcRect->Right) + 1),
                 ToInt32(int64_t(srcRect->Bottom) + 1)};

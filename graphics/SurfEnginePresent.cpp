@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -27,33 +28,67 @@ void TSurfEngine::DrawSurface(const std::string& source, const std::string& dest
                               TRect* srcRect)
 {
     try {
+        if (FDeferring && (dest == FDeferDest || dest == FDeferScratch)) {
+            // The caller's rectangle is shortened as if the copy were done
+            // now; the copy itself waits.
+            if (srcRect && Find(source) && Find(dest))
+                ShortenCopyRect(*srcRect, x, y);
+            const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
+            Keep(dest, source, [=, this](const std::string& s) {
+                TRect r = kept ? *kept : TRect{};
+                DrawSurface(s, dest, x, y, kept ? &r : nullptr);
+            });
+            return;
+        }
         TSurface* src = Find(source);
         TSurface* dst = Find(dest);
         if (!src || !dst)
             return;
-        if (srcRect) {
-            // Shortened to the screen's right and bottom edges; negative
-            // fields become 0.
-            TRect& r = *srcRect;
-            if (int64_t(r.Right) + x - r.Left >= Width)
-                r.Right = ClampToInt32(int64_t(Width) - x + r.Left);
-            if (int64_t(r.Bottom) + y - r.Top >= Height)
-                r.Bottom = ClampToInt32(int64_t(Height) - y + r.Top);
-            r.Left = std::max(r.Left, 0);
-            r.Top = std::max(r.Top, 0);
-            r.Right = std::max(r.Right, 0);
-            r.Bottom = std::max(r.Bottom, 0);
-        }
+        if (srcRect)
+            ShortenCopyRect(*srcRect, x, y);
         // The picture moves rather than being cut.
         x = std::max(x, 0);
         y = std::max(y, 0);
         if (x > Width || y > Height)
             return;
-        // A copy that does not fit is refused whole by the platform.
-        dst->Surface->BltFast(x, y, *src->Surface, srcRect);
+        const std::span<const TRect> areas = WriteAreas(*dst);
+        if (areas.data() == &FWholeArea) {
+            // A copy that does not fit is refused whole by the platform.
+            dst->Surface->BltFast(x, y, *src->Surface, srcRect);
+            return;
+        }
+        // Within the areas only, but refused whole as the platform would.
+        const TRect whole = srcRect ? *srcRect : TRect{0, 0, src->Width, src->Height};
+        if (whole.Left < 0 || whole.Top < 0 || whole.Right > src->Width || whole.Bottom > src->Height ||
+            whole.Right <= whole.Left || whole.Bottom <= whole.Top ||
+            int64_t(x) + whole.Right - whole.Left > dst->Width || int64_t(y) + whole.Bottom - whole.Top > dst->Height)
+            return;
+        for (const TRect& area : areas) {
+            const int32_t left = std::max(x, area.Left), top = std::max(y, area.Top);
+            const int32_t right = std::min(x + (whole.Right - whole.Left), area.Right);
+            const int32_t bottom = std::min(y + (whole.Bottom - whole.Top), area.Bottom);
+            if (left >= right || top >= bottom)
+                continue;
+            TRect part{whole.Left + left - x, whole.Top + top - y, whole.Left + right - x, whole.Top + bottom - y};
+            dst->Surface->BltFast(left, top, *src->Surface, &part);
+        }
     } catch (...) {
         throw QorException("Exception Error in TSurfEngine.DrawSurface.  naSource: " + source + " naDest: " + dest);
     }
+}
+
+void TSurfEngine::ShortenCopyRect(TRect& r, int32_t x, int32_t y) const
+{
+    // Shortened to the screen's right and bottom edges; negative fields
+    // become 0.
+    if (int64_t(r.Right) + x - r.Left >= Width)
+        r.Right = ClampToInt32(int64_t(Width) - x + r.Left);
+    if (int64_t(r.Bottom) + y - r.Top >= Height)
+        r.Bottom = ClampToInt32(int64_t(Height) - y + r.Top);
+    r.Left = std::max(r.Left, 0);
+    r.Top = std::max(r.Top, 0);
+    r.Right = std::max(r.Right, 0);
+    r.Bottom = std::max(r.Bottom, 0);
 }
 
 void TSurfEngine::PresentRects(TPlatformSurface& screen, TPlatformSurface& back, TRects& rects)

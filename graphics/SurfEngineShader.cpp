@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -216,6 +217,12 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
     try {
         if (X > Width || Y > Height)
             return;
+        const std::optional<TRect> kept = Rect ? std::optional<TRect>(*Rect) : std::nullopt;
+        if (Keep(Dest, Src == FDeferDest || Src == FDeferScratch ? std::string{} : Src,
+                 [=, this](const std::string& s) {
+                     DrawShader(Dest, Shader, s.empty() ? Src : s, X, Y, kept ? &*kept : nullptr);
+                 }))
+            return;
         const int index = ShaderIndexOf(Shader);
         const TSurface* src = Find(Src);
         TSurface* dst = Find(Dest);
@@ -249,17 +256,24 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
                                         int64_t{dst->Width} - 1 - X + left});
         const int64_t jLast = std::min({bottom - 1, int64_t{shader.Height} - 1,
                                         int64_t{src->Height} - 2 - Y + top, int64_t{dst->Height} - 1 - Y + top});
-        for (int64_t j = jFirst; j <= jLast; ++j) {
-            const int64_t py = Y + j - top;
-            const uint8_t* srcRow = src->Bits + py * src->Pitch;
-            uint8_t* dstRow = dst->Bits + py * dst->Pitch;
-            for (int64_t i = iFirst; i <= iLast; ++i) {
-                const int64_t px = X + i - left;
-                const TShaderKernel& kernel = shader.Kernel(static_cast<int32_t>(i), static_cast<int32_t>(j));
-                if (depth == 32)
-                    ShadePixel32(kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
-                else
-                    ShadePixel16(Layout, kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
+        for (const TRect& area : WriteAreas(*dst)) {
+            // Only the pixels that land within the area.
+            const int64_t iFrom = std::max<int64_t>(iFirst, int64_t{area.Left} - X + left);
+            const int64_t iTo = std::min<int64_t>(iLast, int64_t{area.Right} - 1 - X + left);
+            const int64_t jFrom = std::max<int64_t>(jFirst, int64_t{area.Top} - Y + top);
+            const int64_t jTo = std::min<int64_t>(jLast, int64_t{area.Bottom} - 1 - Y + top);
+            for (int64_t j = jFrom; j <= jTo; ++j) {
+                const int64_t py = Y + j - top;
+                const uint8_t* srcRow = src->Bits + py * src->Pitch;
+                uint8_t* dstRow = dst->Bits + py * dst->Pitch;
+                for (int64_t i = iFrom; i <= iTo; ++i) {
+                    const int64_t px = X + i - left;
+                    const TShaderKernel& kernel = shader.Kernel(static_cast<int32_t>(i), static_cast<int32_t>(j));
+                    if (depth == 32)
+                        ShadePixel32(kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
+                    else
+                        ShadePixel16(Layout, kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
+                }
             }
         }
     } catch (...) {

@@ -49,6 +49,12 @@ bool TQorEdit::Accepts(char16_t c, std::u16string_view forbidden) const
     return forbidden.find(c) == std::u16string_view::npos;
 }
 
+bool TQorEdit::Shows(char16_t c) const
+{
+    const TQorFont* font = TextFont();
+    return !font || !PasswordChar.empty() || font->HasGlyph(c);
+}
+
 std::u16string TQorEdit::FilterText(std::u16string_view text) const
 {
     const std::u16string forbidden = Utf8ToWide(ForbiddenChars);
@@ -282,7 +288,7 @@ void TQorEdit::KeyPress(char16_t& key)
         Invalidate();
         return;
     }
-    if (!Accepts(key, Utf8ToWide(ForbiddenChars)))
+    if (!Accepts(key, Utf8ToWide(ForbiddenChars)) || !Shows(key))
         return;
     DeleteSelection();
     std::u16string text = Caption;
@@ -353,6 +359,7 @@ void TQorEdit::InsertText(std::u16string_view text)
     text = text.substr(0, text.find(u'\0'));
     // Pasted text obeys the same character rules as typed text.
     std::u16string t = FilterText(FlattenWideWhitespace(text));
+    std::erase_if(t, [this](char16_t c) { return !Shows(c); });
     const int64_t length = Length();
     if (int64_t(t.size()) + length > MaxLength)
         t.resize(static_cast<size_t>(std::max<int64_t>(0, int64_t(MaxLength) - length)));

@@ -106,6 +106,10 @@ private:
     // writer may have shortened.
     void ClampPositions();
     bool Accepts(char16_t c, std::u16string_view forbidden) const;
+    // Whether the box can show the character: a font without its glyph
+    // would draw the missing-glyph box in its place, so such a character is
+    // not taken from the keyboard or the clipboard.
+    bool Shows(char16_t c) const;
     // How text is shown: itself, or PasswordChar once per character.
     std::u16string ShownForm(std::u16string_view text) const;
     // The shown width of one character of the text; 0 without a font.

@@ -63,6 +63,11 @@ const TCharDesc* TQorFont::CharDesc(char16_t c) const
     return index < Descs.size() ? &Descs[index] : nullptr;
 }
 
+bool TQorFont::HasGlyph(char16_t c) const
+{
+    return !Descs.empty() && (CharMap[c] != 0 || Descs[0].Code == c);
+}
+
 static int32_t ClampToInt32(int64_t v)
 {
     return static_cast<int32_t>(

@@ -46,6 +46,9 @@ public:
 
     // The glyph a character is drawn with; nullptr while the font has none.
     const TCharDesc* CharDesc(char16_t c) const;
+    // Whether an entry describes the character, so that it is not drawn as
+    // the first entry's glyph in its place.
+    bool HasGlyph(char16_t c) const;
 
     // Draws text with the first glyph's pen start at x and every glyph's top
     // at y, through the engine's glyph batch and IQorGraphic::ExtDraw. A text

@@ -111,14 +111,24 @@ static size_t FirstFocused(const std::vector<TQorFocusedObject*>& list)
     return 0;
 }
 
+void TQorForm::FocusOnlyEntry()
+{
+    // The one entry keeps the focus it has; one that has none gets it, or Tab
+    // could never reach it.
+    if (TabList.size() == 1 && TabList[0]->Visible && !TabList[0]->Focused)
+        TabList[0]->SetFocused(true);
+}
+
 void TQorForm::FocusNext()
 {
     if (TabList.empty())
         return;
     size_t current = FirstFocused(TabList);
     size_t next = current + 1 < TabList.size() ? current + 1 : 0;
-    if (next == current)
+    if (next == current) {
+        FocusOnlyEntry();
         return;
+    }
     TabList[next]->SetFocused(true);
     TabList[current]->SetFocused(false);
 }
@@ -129,8 +139,10 @@ void TQorForm::FocusPrevious()
         return;
     size_t current = FirstFocused(TabList);
     size_t previous = current > 0 ? current - 1 : TabList.size() - 1;
-    if (previous == current)
+    if (previous == current) {
+        FocusOnlyEntry();
         return;
+    }
     TabList[previous]->SetFocused(true);
     TabList[current]->SetFocused(false);
 }

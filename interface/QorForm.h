@@ -45,8 +45,15 @@ public:
     void BuildTabOrder();
     void InsertInTabOrder(int32_t index, TQorFocusedObject* widget);
     void RemoveFromTabOrder(int32_t index);
+    // Tab and Shift+Tab: the focus moves along TabList. Without a focused
+    // entry Tab focuses the second entry and Shift+Tab the last; a window
+    // with a single entry gives it the focus.
     void FocusNext();
     void FocusPrevious();
+    // A window whose tab list holds a single entry gives it the focus (the
+    // name box of a window that asks only for a name takes typed keys at
+    // once); nothing for other windows.
+    void FocusOnlyEntry();
     void RefreshChildren();
     void DrawChildren();
     // The timer steps of the children of exactly the classes TQorMoving,

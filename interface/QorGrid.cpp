@@ -393,9 +393,11 @@ void TQorGrid::KeyDown(uint16_t& key, TShiftState)
     AfterNavigation();
 }
 
-void TQorGrid::MouseWheel(TShiftState, int32_t wheelDelta, TPoint, bool&)
+void TQorGrid::MouseWheel(TShiftState, int32_t wheelDelta, TPoint mousePos, bool&)
 {
-    if (Focused && RowsHeight > 0) {
+    // The wheel scrolls the focused list, and the list under the pointer
+    // without a click first.
+    if ((Focused || PointInside(mousePos.X, mousePos.Y)) && RowsHeight > 0) {
         if (wheelDelta >= 0)
             StepUp();
         else

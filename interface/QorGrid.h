@@ -2,8 +2,9 @@
 // The grid: the list and table widget. Rows of cells under fixed-width
 // columns, an optional fixed header row, a selected row (Position) shown by
 // a cursor picture, a first visible row (TopRow) that scrolls, a mouse-over
-// row highlight, and keyboard and wheel navigation. A linked slider scrolls
-// it (see QorSlider.h).
+// row highlight, and keyboard and wheel navigation (the keys while it has the
+// focus, the wheel also while the pointer is over it). A linked slider
+// scrolls it (see QorSlider.h).
 //
 // Columns and cells are described by text: a list of entries, each ended by
 // a ";" outside double quotes, each holding attributes as in an XML tag:

@@ -166,6 +166,7 @@ void TQorInterfaceEngine::ShowModal(const std::string& name)
         top->MouseLeave();
     form->SetVisible(true);
     ShownForms.push_back(form);
+    form->FocusOnlyEntry();
     form->Invalidate();
     BumpMapsDue = true;
 }

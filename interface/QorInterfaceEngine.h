@@ -131,6 +131,8 @@ public:
     std::string GetInfo() const;
 
     // ---- The window stack
+    // Pushes the window and shows it; a window whose tab list holds a single
+    // entry gives it the focus (TQorForm::FocusOnlyEntry).
     void ShowModal(const std::string& name);
     // Hides the named window and every window above it; the window below
     // them, now on top, redraws the area they covered.

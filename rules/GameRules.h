@@ -299,6 +299,34 @@ public:
     std::string LevelFileName(int n);
     // Shows what the tutorial step asks for: a hint, and whether the belt runs.
     void DoNexttutorialStep();
+    // Why a click of play did nothing, told to the player (TellRefusal).
+    enum TRefusal {
+        rfNoFit,         // the held piece's connectors disagree with the board here
+        rfSealsLink,     // the piece would close its link while pieces are still apart
+        rfNoOpenEnd,     // the held piece covers no open end
+        rfWandNothing,   // the wand has no piece to make at its point
+        rfUnbreakable,   // the hammer may not break this piece
+        rfDropClosed,    // the drop section is locked or still holds a piece
+        rfNothingToTake, // the belt has no piece to take
+        rfAshes,         // a burnt piece can be neither taken nor broken
+        rfBeltFull,      // the belt has no gap for the returned piece
+        rfTakeBack,      // only the piece put last can be taken back
+    };
+    // The hint bubble that tells a refusal.
+    static const char* RefusalHint(TRefusal why);
+    // Tells why a click did nothing: the refusal's hint bubble at the mouse
+    // and, where a board piece is concerned (piece, not -1), a red flash of it.
+    void TellRefusal(TRefusal why, int piece = -1);
+    // How many refusals were told so far.
+    int32_t RefusalsTold = 0;
+    // The fit of the held piece where it is now (HeldFits, HeldFishkaFrags):
+    // the fit test, and a put that the closed-link rule would refuse does not
+    // fit either. True when the result or a frag changed.
+    bool UpdateHeldFit();
+    // Whether putting piece p on frags (which the fit test gave) would be
+    // refused for closing its link: the link merge is made on the records
+    // and undone again.
+    bool PutSealsLink(int p, const TFragsOfFishka& frags);
     // Shows one hint bubble pointing at the screen point (x, y); placement -1
     // keeps its bubble, 1 to 4 choose one, any other value picks by the point.
     void ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement);

@@ -78,12 +78,7 @@ void TQorGameRules::HeldFishkaFollowsMouse()
     GetFishkaHalfSize(p, hw, hh);
     Fishkas[p].x = MouseX - hw;
     Fishkas[p].y = MouseY - hh;
-    ConflictBorder = -1;
-    const TFragsOfFishka before = HeldFishkaFrags;
-    const bool fitted = Level.HeldFits;
-    TSmallPoint anchor;
-    Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
-    if (Level.HeldFits != fitted || HeldFishkaFrags != before)
+    if (UpdateHeldFit())
         Game.BoardRedrawPending = true;
 }
 
@@ -257,9 +252,12 @@ void TQorGameRules::FormKeyDown(uint16_t& key, TShiftState shift)
             // Every belt piece is burnt: a new one comes at once.
             NewFishkaInSteck();
             Game.NextFishkaTime = SaturatingAdd(static_cast<int32_t>(m_host.FrameTime()), Level.NewFishkaPeriod);
-            if (!Steck.empty())
+            if (!Steck.empty()) {
                 TakeSteckFishkaByKey(static_cast<int>(Steck.size()) - 1);
+                return;
+            }
         }
+        TellRefusal(rfNothingToTake);
         return;
     }
 

@@ -55,6 +55,8 @@ void TQorGameRules::StartLevel(int n)
     Game.ScreenState = ssPlaying;
     m_host.RedrawBackground();
     Game.CurLevel = n;
+    // The score the level starts with, not the one a run before left shown.
+    m_host.SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(Game.TotalScore));
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
     Game.BoardFadeStart = SaturatingAdd(now, 1000);
 

@@ -152,8 +152,7 @@ void TQorGameRules::UseMagic(int32_t x, int32_t y)
     };
     auto refuse = [this](int link) {
         FlashClosedLink(link);
-        if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
-            ShowHintAt("WGame_Hint1", MouseX, MouseY, -1);
+        TellRefusal(rfSealsLink);
     };
     int farthest = 0;
 

@@ -191,9 +191,7 @@ void TQorGameRules::RotateHeldFishka(bool back)
     GetFishkaHalfSize(p, hw, hh);
     Fishkas[p].x = MouseX - hw;
     Fishkas[p].y = MouseY - hh;
-    ConflictBorder = -1;
-    TSmallPoint anchor;
-    Level.HeldFits = CanPutFishka(p, anchor, HeldFishkaFrags);
+    UpdateHeldFit();
 
     TFishka& piece = Fishkas[p];
     if (piece.BonusEffect) {
@@ -215,9 +213,18 @@ void TQorGameRules::ClickLeft()
 
     if (FishkaUnderCursor >= 0) {
         if (PointInRect(DropSectionArea, mouse) && Level.FishkaInOtb == -1) {
-            if ((Game.CurLevel == 0 && Game.TutorialStep < 5) || Level.DropUnlockTime > now)
+            // The tutorial's own hint says what to do before the drop section's step.
+            if (Game.CurLevel == 0 && Game.TutorialStep < 5)
                 return;
+            if (Level.DropUnlockTime > now) {
+                TellRefusal(rfDropClosed);
+                return;
+            }
             DropFishka();
+        } else if (PointInRect(DropSectionArea, mouse) && !PointInRect(BeltClickArea, mouse)) {
+            // The piece dropped before is still sliding out.
+            TellRefusal(rfDropClosed);
+            QueueScreen(WholeScreen);
         } else if (PointInRect(BeltClickArea, mouse)) {
             PutFishkaBackInSteck();
         } else if (!PointInRect(BoardAreaHeld, mouse)) {
@@ -238,8 +245,10 @@ void TQorGameRules::ClickLeft()
             if (p < 0)
                 return;
             const TFishka& piece = Fishkas[p];
-            if (piece.LevelStartLink == 1 || piece.FishState == fsBonusPoint || piece.Unhammer)
+            if (piece.LevelStartLink == 1 || piece.FishState == fsBonusPoint || piece.Unhammer) {
+                TellRefusal(rfUnbreakable, p);
                 return;
+            }
             TakeFishka(p);
             HammerBlow(p);
             RecalcLinks();
@@ -265,12 +274,17 @@ void TQorGameRules::ClickLeft()
     } else if (Game.CursorTool == ctHammer) {
         const int p = UnderMouseFishNum(MouseX, MouseY, pkOffBoard);
         // Only belt pieces can be struck here; the drop-section piece cannot.
-        if (p < 0 || Fishkas[p].FishState != fsBelt)
+        if (p < 0)
             return;
+        if (Fishkas[p].FishState != fsBelt) {
+            TellRefusal(rfUnbreakable);
+            return;
+        }
         if (Game.CurLevel == 0 && (Game.TutorialStep == 1 || Game.TutorialStep == 3))
             return;
         if (Fishkas[p].Fired) {
             m_host.PlaySound("Error.ogg");
+            TellRefusal(rfAshes, p);
             return;
         }
         Steck.erase(std::remove(Steck.begin(), Steck.end(), p), Steck.end());
@@ -313,19 +327,33 @@ void TQorGameRules::UseWand()
     const int32_t y = MouseY + ToolPointOffset.Y;
     const int p = UnderMouseFishNum(x, y + Level.CurrentY - BoardTop - 5, pkOnBoard);
     const TComplexFishkaType* type = TypeOf(p);
-    if (type && type->CellCount > 1)
+    if (type && type->CellCount > 1) {
+        TellRefusal(rfWandNothing, p);
         return;
+    }
+    const int32_t charges = Game.MagicCount;
+    const int32_t told = RefusalsTold;
     FishkaUnderCursor = p;
     UseMagic(x, y - 5);
     FishkaUnderCursor = -1;
+    // The wand made nothing and no refusal was told yet (the tutorial's steps
+    // before the wand say what to do themselves).
+    if (Game.MagicCount == charges && !Level.LevComplete && RefusalsTold == told &&
+        !(Game.CurLevel == 0 && Game.TutorialStep < 4))
+        TellRefusal(rfWandNothing, p);
     if (Game.MagicCount == 0)
         SetCursorTool(ctNormal);
 }
 
 void TQorGameRules::TakeFishkaAt(int p)
 {
-    if (p < 0 || p >= static_cast<int>(Fishkas.size()))
+    if (p < 0 || p >= static_cast<int>(Fishkas.size())) {
+        // A click on the belt while it brings no piece.
+        if (Steck.empty() && PointInRect(BeltClickArea, Point(MouseX, MouseY)) &&
+            !(Game.CurLevel == 0 && Game.TutorialStep < 7))
+            TellRefusal(rfNothingToTake);
         return;
+    }
     const int state = Fishkas[p].FishState;
     if (state == fsNone || state == fsBonusPoint || state == fsGhost ||
         PointInRect(Game.GenerateFishRect, Point(MouseX, MouseY))) {
@@ -337,18 +365,21 @@ void TQorGameRules::TakeFishkaAt(int p)
         return;
     if (Fishkas[p].Fired) {
         m_host.PlaySound("Error.ogg");
+        TellRefusal(rfAshes, p);
         return;
     }
     TSmallPoint anchor;
     TFragsOfFishka frags;
     frags.fill(-1);
     Level.HeldFits = CanPutFishka(p, anchor, frags);
+    if (state == fsBoard && p != Level.LastPutFishka) {
+        TellRefusal(rfTakeBack, p);
+        return;
+    }
 
     if (state == fsBelt) {
         Steck.erase(std::remove(Steck.begin(), Steck.end(), p), Steck.end());
     } else if (state == fsBoard) {
-        if (p != Level.LastPutFishka)
-            return;
         TakeFishka(p);
         RecalcLinks();
         Level.LastPutFishka = -1;
@@ -438,8 +469,7 @@ void TQorGameRules::PutHeldFishka()
     TFragsOfFishka frags;
     frags.fill(-1);
     if (!CanPutFishka(p, anchor, frags)) {
-        if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
-            ShowHintAt("WGame_Hint2", MouseX, MouseY, -1);
+        TellRefusal(rfNoFit);
         m_host.PlaySound("Error.ogg");
         if (BlockedFrag != -1) {
             HighlightPicture = FindPictureAtFrag(BlockedFrag);
@@ -453,8 +483,10 @@ void TQorGameRules::PutHeldFishka()
     bool allOnGhosts = true;
     for (int c = 0; c < cells; ++c)
         allOnGhosts = allOnGhosts && GhostIndex(frags[c]) >= 0;
-    if (!allOnGhosts && !FragsTouchOpenEnd(frags, cells))
+    if (!allOnGhosts && !FragsTouchOpenEnd(frags, cells)) {
+        TellRefusal(rfNoOpenEnd);
         return;
+    }
 
     Fishkas[p].x = anchor.x;
     Fishkas[p].y = anchor.y;
@@ -494,8 +526,7 @@ void TQorGameRules::PutHeldFishka()
     if (refused) {
         FlashClosedLink(m);
         m_host.PlaySound("Error.ogg");
-        if (Game.CurLevel >= 0 && Game.CurLevel <= 2)
-            ShowHintAt("WGame_Hint1", MouseX, MouseY, -1);
+        TellRefusal(rfSealsLink);
         RestoreLinksFromCopy();
         TakeFishka(p);
         Fishkas[p].FishLink = -1;
@@ -610,6 +641,7 @@ bool TQorGameRules::PutFishkaBackInSteck()
                     right = static_cast<int>(k);
             if (left < 0 && right < 0) {
                 m_host.PlaySound("Error.ogg");
+                TellRefusal(rfBeltFull);
                 return false;
             }
             int chosen = left < 0 ? right : right < 0 ? left : -1;

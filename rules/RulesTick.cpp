@@ -234,6 +234,11 @@ void TQorGameRules::ScrollStep()
     m_host.RedrawRects().push_back(BoardRedrawRect);
     RedrawBoardPictures();
     UpdateBossVisibility();
+    // The board moved under a held piece that stays with the mouse: its marks
+    // show where a click would put it now.
+    if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size()) &&
+        Fishkas[FishkaUnderCursor].FishState == fsHeld && UpdateHeldFit())
+        Game.BoardRedrawPending = true;
 }
 
 void TQorGameRules::CheckSteckJam(int32_t now)

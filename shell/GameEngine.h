@@ -69,6 +69,12 @@ inline constexpr uint32_t WM_RESUME_LOOP = WM_USER + 200;
 
 class TGameRulesHost;
 
+// Start-up data that cannot be used; its text is meant for the player.
+class TDamagedGameData : public QorException {
+public:
+    using QorException::QorException;
+};
+
 class TQorGameEngine : public TQorMethodOwner, public IQorGraphic {
 public:
     // A window over the platform and the audio layer, for the program folder
@@ -107,6 +113,10 @@ public:
     // The saved games: files "name" + SaveExtension in DataFolder's SavesFolder.
     static constexpr const char* SavesFolder = "saves";
     static constexpr const char* SaveExtension = ".sav";
+    // The names of the saves the game makes by itself: the quick save of the
+    // game screen's Save button and the save written as a level ends.
+    static constexpr const char* QuickSaveName = "QuickSave";
+    static constexpr const char* AutoSaveName = "AutoSave";
     // The program folder, ending in '/'.
     const std::string GameFolder;
     // The folder of everything the game writes (the working copy of the
@@ -150,9 +160,11 @@ public:
 
     // ----- log (GameLog.cpp) ----------------------------------------------------
     // Appends "{minutes:seconds:milliseconds} " + text to a file of the
-    // program folder (empty fileName: the main log ProjectName + ".log"),
-    // rewriting the whole file. Never throws: a log that cannot be written
-    // loses the line. The severity is not written: it goes to LogObserver.
+    // program folder (empty fileName: the main log ProjectName + ".log") with
+    // one appending write; a fault line is synced to the disk. Never throws: a
+    // log that cannot be written, or has reached 16 MiB, loses the line. The
+    // severity is not written: it goes to LogObserver. Each start keeps the
+    // previous run's main log as ProjectName + ".old.log".
     void WriteLog(const std::string& text, TLogSeverity severity, const std::string& fileName = {});
     // Told of every log line as it is written (a test watching for faults);
     // fileName is empty for the main log.
@@ -173,7 +185,12 @@ public:
 
     // ----- language (GameLanguage.cpp) ----------------------------------------------
     void LoadReg();
+    // Stores CurrentLanguage. A store that cannot be written costs only the
+    // choice for the next start: the failure is logged and the player told
+    // once a run, in a box naming the file and the reason.
     void SaveLanguageToReg();
+    // The player has been told this run that the language is not kept.
+    bool LanguageNotKeptTold = false;
     // Reads a value of the settings store as text; Value unchanged when the
     // key or the value is missing or too long.
     void ReadRegistryString(const std::string& key, const std::string& valueName, std::string& value);
@@ -236,8 +253,19 @@ public:
     // Takes everything down after the loop has ended. Runs once.
     void FormDestroy();
     // The graphics install ("game.zxc" into "temp\game.zxc", with the
-    // progress window) and the opening of the working copy.
+    // progress window) and the opening of the working copy. The copy is made
+    // again whenever it is missing, damaged or made from another "game.zxc"
+    // (TPNGMorf::Execute). A damaged "game.zxc" raises QorException naming
+    // the file, what is wrong and that reinstalling the game mends it.
     void MorphFileFolders();
+    // The packed archive of the program folder and its working copy.
+    std::string PackedArchivePath() const;
+    std::string WorkingCopyPath() const;
+    // Runs read, which takes what (an entry or a group of entries) from the
+    // working copy at start-up. A failure removes the copy, so that the next
+    // start makes it again, and raises TDamagedGameData telling the player
+    // which data cannot be read, why, and what to do.
+    void ReadFromWorkingCopy(const std::string& what, const std::function<void()>& read);
     // The start-up pictures named in the archive entry fileName, then the
     // pictures the interface names, with the loading screen's progress.
     void LoadSurfaces(const std::string& fileName);
@@ -399,6 +427,11 @@ public:
     void WGame_BQuit_MouseUp();
     void WGame_BHelp_MouseUp();
     void WGame_BSave_MouseUp();
+    // A key the game rules pass on to the windows: Escape closes the top
+    // window through its Cancel, Close or Back button; Enter in a window that
+    // asks only for a name confirms it through its OK button. Then the key
+    // goes to the interface engine.
+    void InterfaceKeyDown(uint16_t& key, TShiftState shift);
     void WGame_BMize_MouseUp();
     void WGame_BGenerateFish_MouseUp();
     void WGameMenu_BResume_MouseUp();
@@ -544,6 +577,9 @@ private:
     // Fills a saves grid from the "saves" folder and copies its selected
     // text into the edit.
     void FillSavesList(const std::string& gridName, const std::string& editName);
+    // Runs the button's click script as a click on it would, with its sound;
+    // false when it is no shown button with a script.
+    bool PressButton(const std::string& name);
     bool WidgetShown(const std::string& object) const;
     bool TopWindowIs(const std::string& name) const;
     // The save name the load or save window's edit holds, whichever is on top.

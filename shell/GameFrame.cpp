@@ -183,11 +183,22 @@ void TQorGameEngine::DrawFrame()
     }
     const bool field = state == ssFrozen || state == ssPlaying;
 
+    // The frame is drawn over the kept "Background" (or black), but only
+    // the areas that reach the screen are composed, once they are known:
+    // until then the drawing into "MemoryBufer" and its scratch is kept.
+    struct TDeferral {
+        TSurfEngine& Engine;
+        ~TDeferral()
+        {
+            if (Engine.Deferring())
+                Engine.CancelDeferred();
+        }
+    } deferral{SurfEngine};
+    SurfEngine.BeginDeferred("MemoryBufer", "MemoryBuferAdd");
+
     AddCursorRect();
-    if (field) {
-        SurfEngine.DrawSurface("Background", "MemoryBufer", 0, 0);
+    if (field)
         DrawFieldLayers(state == ssPlaying);
-    }
     InterfaceEngine->GetChangedRects(RedrawRects);
     if (field) {
         if (Game().BoardRedrawPending) {
@@ -236,6 +247,9 @@ void TQorGameEngine::DrawFrame()
         r.Top = std::max(r.Top, 0);
         r.Right = std::min(r.Right, 800);
         r.Bottom = std::min(r.Bottom, 600);
+    }
+    SurfEngine.ComposeDeferred(UpdateRects, field ? "Background" : "");
+    for (TRect& r : UpdateRects) {
         TRect source = r;
         SurfEngine.DrawSurface("MemoryBufer", "MemorySurface", r.Left, r.Top, &source);
     }
@@ -261,7 +275,8 @@ void TQorGameEngine::DrawFieldLayers(bool playing)
         if (static_cast<int32_t>(FrameTime) < rules.HighlightEndTime) {
             rules.DrawPictureFrags(dest);
         } else if (rules.HighlightEndTime > 0) {
-            RedrawRects.push_back(BoardRedrawRect);
+            // The blocked frags' picture reaches from the screen's top row.
+            RedrawRects.push_back({BoardRedrawRect.Left, 0, BoardRedrawRect.Right, BoardRedrawRect.Bottom});
             rules.HighlightEndTime = -1;
         }
     }

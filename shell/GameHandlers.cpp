@@ -11,8 +11,11 @@
 
 #include "foundation/Files.h"
 #include "foundation/Random.h"
+#include "interface/QorEdit.h"
 #include "interface/QorForm.h"
 #include "interface/QorGrid.h"
+#include "interface/QorHint.h"
+#include "interface/QorLabel.h"
 
 #include <algorithm>
 #include <array>
@@ -167,6 +170,33 @@ void TQorGameEngine::FillSavesList(const std::string& gridName, const std::strin
         }
     }
     SetWidgetProperty(editName, "Caption", grid->GetSelectedText());
+}
+
+bool TQorGameEngine::PressButton(const std::string& name)
+{
+    auto* button = dynamic_cast<TQorLabel*>(InterfaceEngine->FindObject(name));
+    if (!button || !button->Visible || button->OnMouseUp.empty())
+        return false;
+    button->RunEventScript(button->OnMouseUp, button->SoundMouseUp);
+    return true;
+}
+
+void TQorGameEngine::InterfaceKeyDown(uint16_t& key, TShiftState shift)
+{
+    const TQorForm* top = InterfaceEngine->GetTopForm();
+    if (top && !(shift & (ssAlt | ssCtrl))) {
+        const std::string& window = top->GetName();
+        if (key == VK_ESCAPE) {
+            for (const char* button : {"_BCancel", "_BClose", "_BBack"})
+                if (PressButton(window + button))
+                    break;
+        } else if (key == VK_RETURN && top->TabList.size() == 1 &&
+                   dynamic_cast<const TQorEdit*>(top->TabList.front()) && top->TabList.front()->Focused) {
+            PressButton(window + "_BOk");
+        }
+    }
+    // The engine runs the queued script after the key.
+    InterfaceEngine->KeyDown(key, shift);
 }
 
 bool TQorGameEngine::WidgetShown(const std::string& object) const
@@ -536,7 +566,12 @@ void TQorGameEngine::WGame_BSave_MouseUp()
 {
     if (Rules.get())
         Rules.get()->PauseGameTime();
-    if (SaveGameTo(DataFolder + SavesFolder + "/QuickSave" + SaveExtension) && SaveCaptionEnd == -1) {
+    if (!SaveGameTo(DataFolder + SavesFolder + "/" + QuickSaveName + SaveExtension))
+        return;
+    // The bubble under the button says under which name the game is kept.
+    if (auto* saved = dynamic_cast<TQorHint*>(InterfaceEngine->FindObject("WGame_HSaved")))
+        saved->Show();
+    if (SaveCaptionEnd == -1) {
         SavedCaption = GetWidgetProperty("WGame_BSave", "Caption");
         SetWidgetProperty("WGame_BSave", "Caption", GetWidgetProperty("WQuit_BOk", "Caption"));
         SaveCaptionEnd = static_cast<int32_t>(FrameTime) + 2000;

@@ -86,8 +86,16 @@ void TQorGameEngine::SaveLanguageToReg()
         FUserSettings.CreateKey(key);
         if (CurrentLanguage.size() >= 3)
             FUserSettings.WriteString(key, LanguageValue, CurrentLanguage.substr(0, 3));
-    } catch (const std::exception&) {
-        throw QorException("Exception Error in TQorGameEngine.SaveLanguageToReg.");
+    } catch (const std::exception& e) {
+        // The language in use stays until the game ends; only the next start
+        // will not find it.
+        WriteLog("Exception Error in TQorGameEngine.SaveLanguageToReg. " + std::string(e.what()),
+                 TLogSeverity::Warning);
+        if (!LanguageNotKeptTold) {
+            LanguageNotKeptTold = true;
+            ShowErrorMessage("The choice of language cannot be kept for the next start. " + std::string(e.what()) +
+                             ". The game keeps this language until it ends.");
+        }
     }
 }
 

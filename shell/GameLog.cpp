@@ -4,9 +4,15 @@
 
 #include "foundation/Files.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// A log larger than this is no longer read back; its further lines are lost.
+// A log that has grown this large takes no further lines, so that a fault
+// repeated without end cannot fill the disk.
 constexpr size_t MaxLogFileSize = size_t(16) << 20;
 
 } // namespace
@@ -23,17 +29,29 @@ void TQorGameEngine::WriteLog(const std::string& text, TLogSeverity severity, co
     if (LogObserver)
         LogObserver(severity, text, fileName);
     const std::string path = JoinPath(DataFolder, fileName.empty() ? ProjectName + ".log" : fileName);
-    try {
-        std::string content;
-        if (FileExists(path)) {
-            const std::vector<uint8_t> bytes = ReadWholeFile(path, MaxLogFileSize);
-            content.assign(bytes.begin(), bytes.end());
-            if (!content.empty() && content.back() != '\n' && content.back() != '\r')
-                content += "\r\n";
+    // One write appends the whole line, so a kill leaves every earlier line
+    // and this one whole or absent; nothing before it is read or written
+    // again. Faults are synced, so that the cause of a crash reaches the disk.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return; // nowhere to report it: the line is lost, the game goes on
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) < MaxLogFileSize) {
+        std::string line = LogTimeStamp() + text + "\r\n";
+        char last = '\n';
+        if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n' && last != '\r')
+            line.insert(0, "\r\n");
+        size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
         }
-        content += LogTimeStamp() + text + "\r\n";
-        WriteFileAtomic(path, content);
-    } catch (const std::exception&) {
-        // Nowhere to report it: the line is lost, the game goes on.
+        if (severity == TLogSeverity::Fault)
+            ::fdatasync(fd);
     }
+    ::close(fd);
 }

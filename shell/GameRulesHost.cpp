@@ -271,7 +271,7 @@ void TGameRulesHost::InterfaceMouseMove(TShiftState shift, int32_t x, int32_t y)
     E.InterfaceEngine->MouseMove(shift, x, y);
 }
 
-void TGameRulesHost::InterfaceKeyDown(uint16_t& key, TShiftState shift) { E.InterfaceEngine->KeyDown(key, shift); }
+void TGameRulesHost::InterfaceKeyDown(uint16_t& key, TShiftState shift) { E.InterfaceKeyDown(key, shift); }
 
 std::string TGameRulesHost::TopWindowName()
 {

@@ -101,7 +101,10 @@ void TQorGameEngine::FormCreate()
 {
     std::error_code ignored;
     std::filesystem::create_directories(MapPath(DataFolder), ignored);
+    // The previous run's log stays as the one older copy: the record of a
+    // run that crashed survives the next start.
     const std::string logPath = JoinPath(DataFolder, ProjectName + ".log");
+    std::filesystem::rename(logPath, JoinPath(DataFolder, ProjectName + ".old.log"), ignored);
     std::filesystem::remove(logPath, ignored);
     RemoveLeftoverWrites();
     StartTick = Platform.GetTickCount();
@@ -131,19 +134,21 @@ void TQorGameEngine::FormCreate()
     WriteLog("File Folders morfed Ok...", TLogSeverity::Information);
     Platform.HideProgress();
 
-    LoadMusicFromFolder(Audio, *FileFolder, MusicList);
+    ReadFromWorkingCopy("the music", [this] { LoadMusicFromFolder(Audio, *FileFolder, MusicList); });
 
     // The window draws for the interface and font engines.
     InterfaceEngine->Graphic = this;
     FontEngine->Graphic = this;
 
     for (const char* font : {"QorUnicode.xml", "Artistik.xml", "ArtistikDigits.xml"})
-        FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font));
+        ReadFromWorkingCopy(font, [this, font] { FontEngine->LoadFontFromStream(GetFolderFile(*FileFolder, font)); });
     WriteLog("Qor Font Loaded Ok...", TLogSeverity::Information);
 
     const std::string interfaceFile = ProjectName + ".li";
     if (FileFolder->IndexOf(interfaceFile) >= 0)
-        InterfaceEngine->LoadInterface(GetFolderFile(*FileFolder, interfaceFile));
+        ReadFromWorkingCopy(interfaceFile, [this, &interfaceFile] {
+            InterfaceEngine->LoadInterface(GetFolderFile(*FileFolder, interfaceFile));
+        });
     WriteLog(InterfaceEngine->GetInfo(), TLogSeverity::Information);
     WriteLog("Qor Interface Loaded Ok...", TLogSeverity::Information);
 
@@ -157,10 +162,33 @@ void TQorGameEngine::FormCreate()
     ApplyScreenMode();
 }
 
+std::string TQorGameEngine::PackedArchivePath() const { return MapPath(GameFolder + "game.zxc"); }
+
+std::string TQorGameEngine::WorkingCopyPath() const { return MapPath(DataFolder + "temp\\game.zxc"); }
+
+void TQorGameEngine::ReadFromWorkingCopy(const std::string& what, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const TDamagedGameData&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Whether the copy or the packed archive holds the fault, a copy made
+        // afresh is the first remedy.
+        std::error_code ignored;
+        std::filesystem::remove(WorkingCopyPath(), ignored);
+        throw TDamagedGameData("The game's data file " + WorkingCopyPath() + " cannot be used: " + what +
+                               " cannot be read (" + e.what() + "). The next start makes this file again from " +
+                               PackedArchivePath() + "; if this message comes back, reinstalling the game mends it.");
+    }
+}
+
 void TQorGameEngine::MorphFileFolders()
 {
-    const std::string source = MapPath(GameFolder + "game.zxc");
-    const std::string dest = MapPath(DataFolder + "temp\\game.zxc");
+    const std::string source = PackedArchivePath();
+    const std::string dest = WorkingCopyPath();
     {
         TPNGMorf morf(90);
         morf.OnProgress = [this](const std::string& text, int32_t percent) { InstallProgress(text, percent); };
@@ -168,6 +196,9 @@ void TQorGameEngine::MorphFileFolders()
         Platform.ShowProgress({"Vellomir 2", "Installing game graphics ...", "", 0});
         try {
             morf.Execute();
+        } catch (const TDamagedArchive& e) {
+            Platform.HideProgress();
+            throw TDamagedGameData(std::string(e.what()) + " Reinstalling the game mends it.");
         } catch (...) {
             Platform.HideProgress();
             throw;
@@ -233,7 +264,7 @@ void TQorGameEngine::RunGame()
 
         SurfEngine.OnProgress = [this](int32_t percent) { LoadingProgress(percent); };
         LoadPicturesFromFolder(GameFolder);
-        LoadSurfaces("surfaces.dat");
+        ReadFromWorkingCopy("a picture", [this] { LoadSurfaces("surfaces.dat"); });
         SurfEngine.OnProgress = nullptr;
         WriteLog("Pictures from Folder Load Ok...", TLogSeverity::Information);
         WriteLog("resource List Reinit Surfaces Ok...", TLogSeverity::Information);
@@ -280,7 +311,7 @@ void TQorGameEngine::RunGame()
 
         LoadGameEffects();
         for (const char* shader : {"Shader.png", "ShaderSwirl.png", "ShaderBig.png"})
-            SurfEngine.LoadShaderFromFolder(*FileFolder, shader);
+            ReadFromWorkingCopy(shader, [this, shader] { SurfEngine.LoadShaderFromFolder(*FileFolder, shader); });
         ChangeCursorType(ctNormal);
         Game().CursorTool = ctNormal;
 
@@ -293,9 +324,13 @@ void TQorGameEngine::RunGame()
         Game().AttackCount = 10;
         Game().MagicCount = 10;
         Rules->GamePaused = false;
-        Rules->LoadBoardGeometry("Squares");
+        ReadFromWorkingCopy("the board", [this] { Rules->LoadBoardGeometry("Squares"); });
 
         QueueSound("SeaShore.ogg", static_cast<int32_t>(FrameTime), true, SeaShorePeriod, 0, 0);
+    } catch (const TDamagedGameData&) {
+        // Its own words reach the player.
+        FatalError = true;
+        throw;
     } catch (const std::exception&) {
         FatalError = true;
         throw QorException("Exception error in TQorGameEngine.RunGame");
@@ -425,7 +460,7 @@ void TQorGameEngine::LoadGameEffects()
         EffectPrototypes.clear();
         for (const char* name : GameEffectNames) {
             auto effect = std::make_unique<TQorParticleEffect>();
-            effect->LoadFromStream(&GetFolderFile(*FileFolder, name));
+            ReadFromWorkingCopy(name, [&] { effect->LoadFromStream(&GetFolderFile(*FileFolder, name)); });
             const std::string entry = name;
             EffectPrototypes.emplace_back(entry.substr(0, entry.rfind('.')), std::move(effect));
         }
@@ -434,6 +469,9 @@ void TQorGameEngine::LoadGameEffects()
             effect->Start(FrameTime);
             effect->Initialize();
         }
+    } catch (const TDamagedGameData&) {
+        WriteLog("Exception error in TQorGameEngine.LoadGameEffects!", TLogSeverity::Fault);
+        throw;
     } catch (const std::exception&) {
         throw QorException("Exception error in TQorGameEngine.LoadGameEffects!");
     }

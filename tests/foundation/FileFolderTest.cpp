@@ -248,19 +248,26 @@ TEST_F(FileFolderTest, BadHeadersAndDirectoriesOpenWithoutEntries)
 {
     std::string good = WriteSample("good.zxc");
     const Bytes raw = ReadWholeFile(good);
-    const Patch cases[] = {
-        {"no bytes", [](Bytes& b) { b.clear(); }},
-        {"short header", [](Bytes& b) { b.resize(7); }},
-        {"bad label", [](Bytes& b) { b[0] = 0x3A; }},
-        {"version 1", [](Bytes& b) { b[2] = 1; }},
-        {"count check", [](Bytes& b) { b[6] = 0; b[7] = 0; }},
-        {"count 3, check 0 (header only)", [](Bytes& b) { b = {0x39, 0x30, 0, 0, 3, 0, 0, 0}; }},
-        {"short directory", [](Bytes& b) { b.resize(8 + 2 * 48 + 47); }},
-        {"count above the directory", [](Bytes& b) { b[4] = 200; b[6] = static_cast<uint8_t>(~200); }},
+    const struct {
+        Patch patch;
+        const char* error;
+    } cases[] = {
+        {{"no bytes", [](Bytes& b) { b.clear(); }}, "Cannot open FileFolder (wrong file size)"},
+        {{"short header", [](Bytes& b) { b.resize(7); }}, "Cannot open FileFolder (wrong file size)"},
+        {{"bad label", [](Bytes& b) { b[0] = 0x3A; }}, "Cannot open FileFolder (broked label)"},
+        {{"version 1", [](Bytes& b) { b[2] = 1; }}, "Cannot open FileFolder (wrong version)"},
+        {{"count check", [](Bytes& b) { b[6] = 0; b[7] = 0; }}, "Cannot open FileFolder (wrong sizing)"},
+        {{"count 3, check 0 (header only)", [](Bytes& b) { b = {0x39, 0x30, 0, 0, 3, 0, 0, 0}; }},
+         "Cannot open FileFolder (wrong sizing)"},
+        {{"short directory", [](Bytes& b) { b.resize(8 + 2 * 48 + 47); }}, "Cannot open Dir (wrong size)"},
+        {{"count above the directory", [](Bytes& b) { b[4] = 200; b[6] = static_cast<uint8_t>(~200); }},
+         "Cannot open Dir (wrong size)"},
     };
-    for (const Patch& patch : cases) {
+    EXPECT_EQ(TFileFolder::Create(good).OpenError(), "");
+    for (const auto& [patch, error] : cases) {
         SCOPED_TRACE(patch.what);
         TFileFolder folder = OpenPatched(raw, patch);
+        EXPECT_EQ(folder.OpenError(), error);
         EXPECT_EQ(folder.Count(), 0);
         EXPECT_EQ(folder.DataStart(), 8u);
         EXPECT_EQ(folder.FileName(), Path("bad.zxc"));

@@ -1,6 +1,7 @@
 // The drawing check and the game's invariants find a broken screen and broken
 // records: a frame of the real game in level 1, spoilt by hand after it was
 // presented, each case naming what it spoils.
+#include "tests/MissingTool.h"
 #include "DrawCheck.h"
 #include "GameInvariants.h"
 #include "PlaythroughSupport.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
         WriteStartSave(H, "Start", 1, 1);
         H.Start();
         Player.LoadGame("Start");
@@ -243,7 +244,7 @@ TEST_F(DrawCheck, TheInvariantsFindSpoiltRecords)
 TEST(DrawCheckFinding, TheGreyCaptionsOfSkillsAtTheTopShow)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h(TestName());
     TScriptedPlayer player(h);
     WriteStartSave(h, "Late", 1, 20);
@@ -270,7 +271,7 @@ TEST(DrawCheckFinding, TheGreyCaptionsOfSkillsAtTheTopShow)
 TEST(DrawCheckFinding, TheLoadWindowsNameBoxShowsItsText)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h(TestName());
     h.Start();
     h.Press("WTitle_BLoadGame");

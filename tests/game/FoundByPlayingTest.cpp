@@ -1,5 +1,6 @@
 // Faults found by playing the game, each shown through the real program as
 // the player meets it.
+#include "tests/MissingTool.h"
 #include "PlaythroughSupport.h"
 
 #include "foundation/CUnit.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 
     static void EnterLevel(TPlayHarness& h, TScriptedPlayer& player, int level, int helper = 1)

@@ -3,6 +3,7 @@
 // one, else the write permissions taken away) and the game run from it. All it
 // writes lands under $XDG_DATA_HOME/Vellomir2 and nothing in its folder; a
 // game saved there loads again; the real program reaches its title under Xvfb.
+#include "tests/MissingTool.h"
 #include "PlayHarness.h"
 
 #include "platform/AudioHeadless.h"
@@ -129,7 +130,7 @@ int RunFromReadOnlyFolder(const fs::path& game, const fs::path& program, const f
 TEST(InstalledGame, RunsFromAReadOnlyFolderAndKeepsItsFilesInTheUsersDataFolder)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     const fs::path root = fs::temp_directory_path() / ("qor_install_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);

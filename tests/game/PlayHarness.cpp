@@ -212,9 +212,14 @@ void TPlayHarness::MoveMouse(int32_t x, int32_t y)
 
 void TPlayHarness::MouseDown(TMouseButton button)
 {
+    const bool watched = m_options.CheckRefusalCues && button == TMouseButton::mbLeft;
+    if (watched)
+        m_cues.BeforeInput(*this, false);
     TInputTranslator& input = m_platform.Input();
     input.MouseButton(button, true, 1, input.MouseX(), input.MouseY());
     DispatchPending();
+    if (watched)
+        m_cues.AfterInput(*this);
 }
 
 void TPlayHarness::MouseUp(TMouseButton button)
@@ -233,12 +238,18 @@ void TPlayHarness::Click(int32_t x, int32_t y, TMouseButton button)
 
 void TPlayHarness::Key(uint16_t key, TShiftState modifiers)
 {
+    // Space and the digits take a belt piece.
+    const bool watched = m_options.CheckRefusalCues && (key == VK_SPACE || (key >= '1' && key <= '9'));
+    if (watched)
+        m_cues.BeforeInput(*this, true);
     TInputTranslator& input = m_platform.Input();
     input.SetModifiers(modifiers);
     input.KeyDown(key);
     input.KeyUp(key);
     input.SetModifiers(0);
     DispatchPending();
+    if (watched)
+        m_cues.AfterInput(*this);
 }
 
 void TPlayHarness::Type(const std::string& utf8)
@@ -358,6 +369,9 @@ void TPlayHarness::CheckFrame(bool presented)
             Fail(fault);
     if (m_options.CheckDrawing && presented && !Failed() && m_frame % std::max(m_options.DrawCheckEvery, 1) == 0)
         CheckDrawn();
+    if (m_options.CheckRefusalCues && !Failed() && m_engine->Rules)
+        if (const std::string fault = m_cues.AfterFrame(*this, presented); !fault.empty())
+            Fail("refusal: " + fault);
 }
 
 void TPlayHarness::CheckDrawn()
@@ -421,9 +435,12 @@ void TPlayHarness::ReadLog(const std::string& name, uintmax_t& size)
 
 void TPlayHarness::CheckScreen()
 {
-    // The screen holds what the frames presented; the frame just composed
-    // lies whole in "MemoryBufer" (the pointer is drawn only on the presented
-    // copy). Any difference outside the pointer is a stale or missing area.
+    // The screen holds what the frames presented; the frame just composed,
+    // drawn again over the whole of "MemoryBufer" (the game composes only
+    // the areas it presents), must match it everywhere but at the pointer
+    // (drawn only on the presented copy). A difference is a stale or missing
+    // area, or an area composed otherwise than the whole frame.
+    E().SurfEngine.ComposeDeferredWhole();
     PPlatformSurface screen = m_platform.Screen();
     TSurface* composed = E().SurfEngine.Find("MemoryBufer");
     const int32_t state = R().Game.ScreenState;

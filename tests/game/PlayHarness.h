@@ -6,6 +6,8 @@
 // the screen shows what the frame composed, that the game wrote no fault line
 // to its logs, and that no error box was raised; the first failure is
 // kept with its frame and a picture of the screen.
+#include "RefusalCues.h"
+
 #include "shell/GameEngine.h"
 
 #include "platform/AudioHeadless.h"
@@ -28,6 +30,7 @@ struct TPlayOptions {
     int BackgroundCheckEvery = 10;  // the kept level background against one drawn afresh, on every Nth frame in
                                     // play (with CheckScreen; a stale part stays until the background is drawn again)
     bool CheckInvariants = true;    // the board's records against each other (GameInvariants.h)
+    bool CheckRefusalCues = true;   // every refusal told on the screen (RefusalCues.h)
 };
 
 class TPlayHarness {
@@ -112,6 +115,9 @@ public:
     // Every log line read so far, without time stamps, of every log file.
     const std::vector<std::string>& LogLines() const { return m_logLines; }
 
+    // The refusals seen so far and how each was told.
+    const TRefusalCues& Cues() const { return m_cues; }
+
     // Called after every frame (the scripted player).
     std::function<void()> AfterFrame;
 
@@ -142,4 +148,5 @@ private:
     std::vector<std::string> m_newFaultLines; // written since the last check
     std::vector<std::string> m_faultLines;
     size_t m_messageBoxes = 0;
+    TRefusalCues m_cues;
 };

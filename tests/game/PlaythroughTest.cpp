@@ -1,6 +1,7 @@
 // The game played through the real program on the sample data by the scripted
 // player: the tutorial, the levels with each helper, the round trips of a
 // quick save and of a demo, and the faults found by playing.
+#include "tests/MissingTool.h"
 #include "PlayHarness.h"
 #include "PlaythroughSupport.h"
 #include "ScriptedPlayer.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
 
@@ -121,7 +122,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
 

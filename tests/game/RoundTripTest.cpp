@@ -8,6 +8,7 @@
 // which writes it to data/Demo.dat, and the board, belt and level score the
 // recording ended with to tests/game/SampleDemoEnd.txt; the data build copies
 // the demo into the program folder beside game.zxc.
+#include "tests/MissingTool.h"
 #include "PlaythroughSupport.h"
 
 #include <cstdlib>
@@ -65,7 +66,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 
     // Loads the saved game that leads into the level and starts it.

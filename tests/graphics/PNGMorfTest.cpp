@@ -189,7 +189,7 @@ TEST_F(TInstallTest, ExecuteConvertsOnceIntoNewFoldersAndReportsProgress)
                                       std::pair<std::string, int>{"Done: 100% ( s._aim)", 100},
                                       std::pair<std::string, int>{"Done: 100% ( s.aim)", 100}));
     TFileFolder copy = TFileFolder::Create(MapPath(dest));
-    EXPECT_THAT(Names(copy), ElementsAre("a.PNG", "c.png", "s.aim", "S.pNg"));
+    EXPECT_THAT(Names(copy), ElementsAre("a.PNG", "c.png", "s.aim", "S.pNg", InstalledFromEntry));
     EXPECT_EQ(ReadPng(Entry(copy, "a.PNG")).Alpha, std::vector<uint8_t>(12, 200));
 
     // With both archives there, nothing is converted and nothing reported.
@@ -219,14 +219,86 @@ TEST_F(TInstallTest, AFailedJobWritesNothingAndRunsWithoutProgressCallback)
                                     {"later.dat", 0, Bytes("data")},
                                     {"s._aim", 1, Bytes(SmallScript)}});
     morf.Execute();
-    EXPECT_THAT(Names(TFileFolder::Create(Path("temp/game.zxc"))), ElementsAre("c.png", "later.dat", "s.aim", "S.pNg"));
+    EXPECT_THAT(Names(TFileFolder::Create(Path("temp/game.zxc"))),
+                ElementsAre("c.png", "later.dat", "s.aim", "S.pNg", InstalledFromEntry));
 }
 
-TEST_F(TInstallTest, ABrokenPackedArchiveGivesAnEmptyWorkingCopy)
+// A packed archive that is not whole is refused with its name and what is
+// wrong, and no working copy is written.
+TEST_F(TInstallTest, ADamagedPackedArchiveIsRefusedAndNothingIsWritten)
 {
-    std::vector<uint8_t> junk = {0x39, 0x30, 0, 0, 3, 0, 0, 0}; // count 3, check 0
-    WriteFileAtomic(Path("game.zxc"), junk.data(), junk.size());
+    WriteArchive(Path("good.zxc"), {{"c.png", 5, PngBytes(Solid(3, 2, {1, 2, 3}))}, {"later.dat", 0, Bytes("data")}});
+    const std::vector<uint8_t> good = ReadWholeFile(Path("good.zxc"));
+    auto cut = [&good](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)); };
+    std::vector<uint8_t> newer = good;
+    newer[2] = 1;
+    std::vector<uint8_t> noEntries = {0x39, 0x30, 0, 0, 0, 0, 0xFF, 0xFF};
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    } cases[] = {
+        {{0x39, 0x30, 0, 0, 3, 0, 0, 0}, "its list of contents is broken"}, // count 3, check 0
+        {cut(7), "it is too short to be a game archive"},
+        {{'P', 'K', 3, 4, 0, 0, 0, 0, 0}, "it is not a game archive"},
+        {newer, "it was made for a newer version of the game"},
+        {cut(8 + 48 + 20), "it is cut short inside its list of contents"},
+        {cut(good.size() - 1), "it is cut short (its part later.dat is missing its end)"},
+        {noEntries, "it holds no game data"},
+    };
+    morf.Jobs.push_back("Source=\"" + Path("game.zxc") + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
+    for (const auto& c : cases) {
+        WriteFileAtomic(Path("game.zxc"), c.bytes.data(), c.bytes.size());
+        try {
+            morf.Execute();
+            ADD_FAILURE() << c.reason << ": installed";
+        } catch (const TDamagedArchive& e) {
+            EXPECT_EQ(e.FileName, Path("game.zxc"));
+            EXPECT_EQ(e.what(), "The file " + Path("game.zxc") + " is damaged: " + c.reason + ".");
+        }
+        EXPECT_FALSE(FileExists(Path("temp/game.zxc"))) << c.reason;
+    }
+    // A picture that cannot be converted names itself.
+    WriteArchive(Path("game.zxc"), {{"z._JPG", 2, Bytes("no jpeg")}, {"z._PNG", 2, Bytes("no png")}});
+    EXPECT_THAT(ErrorOf([&] { morf.Execute(); }), HasSubstr("is damaged: a part of it cannot be read (Can not convert file z._PNG!)"));
+}
+
+// The working copy stays while it is whole and made from the packed archive
+// as it is; a copy that is damaged, cut short or made from another archive is
+// made again.
+TEST_F(TInstallTest, TheWorkingCopyIsMadeAgainWhenItIsNotAWholeCopyOfThePackedArchive)
+{
+    WriteArchive(Path("game.zxc"), {{"c.png", 5, PngBytes(Solid(3, 2, {1, 2, 3}))}, {"later.dat", 0, Bytes("one")}});
     morf.Jobs.push_back("Source=\"" + Path("game.zxc") + "\" Dest=\"" + Path("temp\\game.zxc") + "\"");
     morf.Execute();
-    EXPECT_EQ(TFileFolder::Create(Path("temp/game.zxc")).Count(), 0);
+    const std::vector<uint8_t> whole = ReadWholeFile(Path("temp/game.zxc"));
+    EXPECT_TRUE(WorkingCopyIsCurrent(Path("game.zxc"), Path("temp/game.zxc")));
+
+    std::vector<uint8_t> longerFirst = whole;
+    ++longerFirst[8 + 40]; // the first entry's size in the directory
+    std::vector<uint8_t> appended = whole;
+    appended.push_back(0);
+    const std::vector<std::vector<uint8_t>> damaged = {
+        {0x39, 0x30, 0, 0, 0, 0, 0xFF, 0xFF},
+        std::vector<uint8_t>(whole.begin(), whole.end() - 1),
+        std::vector<uint8_t>(whole.size(), 0x5A),
+        longerFirst,
+        appended,
+    };
+    for (const std::vector<uint8_t>& copy : damaged) {
+        WriteFileAtomic(Path("temp/game.zxc"), copy.data(), copy.size());
+        EXPECT_FALSE(WorkingCopyIsCurrent(Path("game.zxc"), Path("temp/game.zxc")));
+        morf.Execute();
+        EXPECT_EQ(ReadWholeFile(Path("temp/game.zxc")), whole);
+    }
+
+    // A packed archive of the same size put in its place (an upgrade) reaches
+    // the copy.
+    const auto installed = std::filesystem::last_write_time(Path("game.zxc"));
+    WriteArchive(Path("game.zxc"), {{"c.png", 5, PngBytes(Solid(3, 2, {1, 2, 3}))}, {"later.dat", 0, Bytes("two")}});
+    // Written later than the first (a clock tick may be coarser than the test).
+    std::filesystem::last_write_time(Path("game.zxc"), installed + std::chrono::seconds(1));
+    EXPECT_FALSE(WorkingCopyIsCurrent(Path("game.zxc"), Path("temp/game.zxc")));
+    morf.Execute();
+    TFileFolder copy = TFileFolder::Create(Path("temp/game.zxc"));
+    EXPECT_EQ(Entry(copy, "later.dat").View(), "two");
 }

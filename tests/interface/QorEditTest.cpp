@@ -270,6 +270,29 @@ TEST_F(QorEdit, NumbersOnlyAndForbiddenCharacters)
     EXPECT_EQ(E().CursorPos, 4);
 }
 
+// The box shows every character it takes: one its font has no glyph for
+// (the euro sign, a character outside the font) would show as another
+// glyph, so neither the keyboard nor the clipboard brings it in. A caption
+// given by the program keeps it, and a password box shows masks only.
+TEST_F(QorEdit, CharactersTheFontCannotShowAreNotTaken)
+{
+    LoadEdit();
+    Type("a\u20acb\u00e4");
+    EXPECT_EQ(Text(), "ab\u00e4");
+    EXPECT_EQ(E().CursorPos, 4);
+    Platform.SetClipboardText("x\u20acy\u4e00z");
+    Ctrl('V');
+    EXPECT_EQ(Text(), "ab\u00e4xyz");
+
+    E().SetCaption(u"c\u20ac");
+    EXPECT_EQ(Text(), "c\u20ac");
+
+    Engine.Clear();
+    LoadEdit({{"PasswordChar", "*"}});
+    Type("a\u20ac");
+    EXPECT_EQ(Text(), "a\u20ac");
+}
+
 TEST_F(QorEdit, ReadOnlyAndUnfocusedBoxesTakeNoKeys)
 {
     LoadEdit({{"Caption", "ab"}, {"ReadOnly", "true"}});

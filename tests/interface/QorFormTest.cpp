@@ -147,6 +147,40 @@ TEST_F(QorFormTabs, TabAndShiftTabWalkTheTabList)
     EXPECT_TRUE(Focused("E0"));
 }
 
+// A window that asks for one thing only (a name) gives its one input the
+// focus as it opens, so that typed keys go to it at once; Tab reaches a
+// single input that lost the focus. Windows with more inputs open as they are.
+TEST_F(QorFormTabs, AWindowsOnlyInputHasTheFocusAsItOpensAndTabReachesIt)
+{
+    struct TCase {
+        int Inputs;
+        bool Visible;
+        bool FocusedOnOpen;
+    };
+    for (const TCase c : {TCase{1, true, true}, TCase{1, false, false}, TCase{2, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.Inputs) + (c.Visible ? " visible" : " hidden"));
+        Engine.Clear();
+        std::string objects = Widget("TQorForm", "root", "W", {{"Width", "300"}, {"Height", "300"}});
+        for (int i = 0; i < c.Inputs; ++i)
+            objects += Widget("TTestFocusable", "W", "E" + std::to_string(i),
+                              {{"TabOrder", std::to_string(i)}, {"Visible", c.Visible ? "true" : "false"}});
+        Load(objects);
+        EXPECT_FALSE(Focused("E0"));
+        Engine.ShowModal("W");
+        EXPECT_EQ(Focused("E0"), c.FocusedOnOpen);
+    }
+
+    Engine.Clear();
+    LoadTabbed(1);
+    W<TQorFocusedObject>("E0").Visible = true;
+    W<TQorFocusedObject>("E0").SetFocused(false);
+    Key(VK_TAB);
+    EXPECT_TRUE(Focused("E0"));
+    W<TQorFocusedObject>("E0").SetFocused(false);
+    Key(VK_TAB, ssShift);
+    EXPECT_TRUE(Focused("E0"));
+}
+
 TEST_F(QorFormTabs, KeysReachChildWindowsAndTheFirstFocusedChild)
 {
     Load(Widget("TQorForm", "root", "W", {}) + Widget("TQorForm", "W", "P1", {}) +

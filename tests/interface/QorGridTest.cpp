@@ -380,6 +380,28 @@ TEST_F(QorGrid, TheWheelStepsTheSelectionOfTheFocusedGrid)
     EXPECT_EQ(QueuedScripts(Engine).size(), 9u);
 }
 
+// The wheel over a list scrolls it without a click first; away from the
+// list it leaves an unfocused list alone. The grid is at (10, 20), 200 x 100.
+TEST_F(QorGrid, TheWheelStepsTheSelectionOfTheGridUnderThePointer)
+{
+    LoadGrid({{"OnMouseDown", "ExecMethod Method=\"Pick\";"}});
+    AddRows(7);
+    ASSERT_FALSE(G().Focused);
+    bool handled = false;
+    for (const TPoint away : {TPoint{9, 50}, TPoint{210, 50}, TPoint{100, 19}, TPoint{100, 120}})
+        G().MouseWheel(0, -120, away, handled);
+    EXPECT_EQ(G().Position, 0);
+    EXPECT_TRUE(QueuedScripts(Engine).empty());
+    for (int i = 0; i < 6; ++i)
+        G().MouseWheel(0, -120, {10, 20}, handled);
+    EXPECT_EQ(G().Position, 6);
+    EXPECT_EQ(G().TopRow, 2);
+    G().MouseWheel(0, 120, {209, 119}, handled);
+    EXPECT_EQ(G().Position, 5);
+    EXPECT_EQ(QueuedScripts(Engine).size(), 7u);
+    EXPECT_FALSE(G().Focused);
+}
+
 TEST_F(QorGrid, DrawsTheCursorBehindTheSelectedRowAndTheCellsOfTheView)
 {
     LoadGrid({{"BorderWidth", "2"}, {"CursorPicture", "cur.png"}, {"NotActiveCursorAlpha", "60"},

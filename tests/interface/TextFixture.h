@@ -11,7 +11,9 @@
 
 // The font "QorUnicode" (the labels' default font), 16 pixels high: every
 // character 10 pixels wide, drawn as the glyph at x 0, except the blank (5
-// pixels, glyph at x 10) and "W" (20 pixels, glyph at x 20).
+// pixels, glyph at x 10) and "W" (20 pixels, glyph at x 20). It describes
+// every printable ASCII character and "ä"; any other character is drawn with
+// the first glyph in its place.
 class TTextFixture : public TInterfaceFixture {
 protected:
     TQorFontEngine Fonts;
@@ -22,8 +24,13 @@ protected:
         Graphic.PictureSizes["F.png"] = {400, 16};
         Fonts.Graphic = &Graphic;
         Engine.FontEngine = &Fonts;
-        TMemoryStream stream("<Font><Name>QorUnicode</Name><Height>16</Height><Picture>F.png</Picture>"
-                             "<Metrics>97:0:0:0:10:0,32:10:0:0:5:0,87:20:0:0:20:0</Metrics></Font>");
+        std::string metrics = "97:0:0:0:10:0,32:10:0:0:5:0,87:20:0:0:20:0";
+        for (int code = 33; code <= 126; ++code)
+            if (code != 'a' && code != 'W')
+                metrics += "," + std::to_string(code) + ":0:0:0:10:0";
+        metrics += ",228:0:0:0:10:0";
+        TMemoryStream stream("<Font><Name>QorUnicode</Name><Height>16</Height><Picture>F.png</Picture><Metrics>" +
+                             metrics + "</Metrics></Font>");
         Fonts.LoadFontFromStream(stream);
     }
 

@@ -1,6 +1,7 @@
 // The SDL2 driver in a real window: a private X server (Xvfb) is started, a
 // pattern is presented, a screenshot of the root window is taken from outside
 // the program with xwd and compared with the pattern.
+#include "tests/MissingTool.h"
 #include "platform/SdlPlatform.h"
 
 #include "foundation/Files.h"
@@ -44,7 +45,7 @@ protected:
     {
         server = std::make_unique<TXvfb>(width, height);
         if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb cannot start here";
+            QOR_SKIP_MISSING("Xvfb cannot start here");
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         std::string err;
@@ -56,10 +57,10 @@ protected:
     void StartForInput(const TWindowStyle& style)
     {
         Start(1024, 768);
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
+            QOR_SKIP_MISSING("xdotool is not installed");
         std::string err;
         ASSERT_TRUE(platform->ApplyWindowStyle(style, err)) << err;
         ASSERT_TRUE(platform->InitDisplay({style.FullScreen, 800, 600, 32}, err)) << err;
@@ -84,7 +85,7 @@ uint32_t PatternRGB(int x, int y)
 TEST_F(SdlXvfbTest, WindowShowsThePresentedPattern)
 {
     Start(1024, 768);
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     std::string err;
     ASSERT_TRUE(platform->ApplyWindowStyle({false, 60, 40, 800, 600}, err)) << err;
@@ -130,7 +131,7 @@ TEST_F(SdlXvfbTest, WindowShowsThePresentedPattern)
 TEST_F(SdlXvfbTest, FullScreenScalesA16BitPictureToTheScreen)
 {
     Start(1024, 768);
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     std::string err;
     ASSERT_TRUE(platform->ApplyWindowStyle({true, 0, 0, 800, 600}, err)) << err;
@@ -180,7 +181,7 @@ TEST_F(SdlXvfbTest, FullScreenScalesA16BitPictureToTheScreen)
 TEST_F(SdlXvfbTest, SwitchingModesKeepsBothPathsShowing)
 {
     Start(1024, 768);
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     std::string err;
     auto fill = [](TPlatformSurface& s, uint32_t c, const TRect* r = nullptr) {
@@ -359,7 +360,7 @@ TEST_F(SdlXvfbTest, DraggingOutsideTheWindowKeepsMovesComing)
 TEST_F(SdlXvfbTest, PostedMessageWakesAWaitingLoop)
 {
     Start(320, 240);
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     // The clock starts far from 0, whenever the program started.
     EXPECT_GE(platform->GetTickCount(), ClockStartTicks);
@@ -383,7 +384,7 @@ TEST_F(SdlXvfbTest, PostedMessageWakesAWaitingLoop)
 TEST_F(SdlXvfbTest, ProgressWindowShowsItsBar)
 {
     Start(1024, 768);
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     // The bar is the only navy blue on the screen; its inside is 316 x 16.
     auto barPixels = [this] {

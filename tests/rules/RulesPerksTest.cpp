@@ -280,7 +280,8 @@ TEST_F(TRulesPerksTest, TheRedFlashShowsOnlyTheVisiblePartOfTheLink)
     // Rows 11 to 19 and the wand's own piece at row 20: row 9 lies exactly 40
     // pixels above the view, row 10 is exempt.
     EXPECT_EQ(flashes, 10);
-    EXPECT_EQ(host.GetWidgetProperty("WGame_Hint1", "Visible"), "");
+    // The refusal is told in words on every level.
+    EXPECT_EQ(host.GetWidgetProperty("WGame_Hint1", "Visible"), "true");
 }
 
 TEST_F(TRulesPerksTest, CompletingTheLevelWithTheWandUsesNoCharge)

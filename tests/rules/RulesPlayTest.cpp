@@ -482,11 +482,13 @@ TEST_F(TRulesPlayTest, TheHammer)
     EXPECT_EQ(rules->Game.CursorTool, ctHammer);
     EXPECT_THAT(Sounds(), ElementsAre("PlaySound GetWeapon.ogg"));
 
-    // The level's start pieces resist.
+    // The level's start pieces resist, and flash red.
     ClearHost();
     Click(225, 65);
     EXPECT_EQ(rules->Fishkas.size(), 3u);
     EXPECT_TRUE(Sounds().empty());
+    EXPECT_THAT(EffectNames(), ElementsAre("Refused"));
+    ClearHost();
 
     Click(225, 105);
     EXPECT_EQ(rules->Fishkas.size(), 2u);

@@ -120,7 +120,7 @@ TEST_F(TRulesWiringTest, APutChecksTheBonusElementsWithSounds)
     EXPECT_FALSE(rules->Level.BonusElements[1].Done);
 }
 
-TEST_F(TRulesWiringTest, RefusedPutsPointAtTheRuleOnTheFirstLevels)
+TEST_F(TRulesWiringTest, RefusedPutsPointAtTheRuleOnEveryLevel)
 {
     Place("3", Frag(1, 5));
     FindOpenEnds();
@@ -132,12 +132,12 @@ TEST_F(TRulesWiringTest, RefusedPutsPointAtTheRuleOnTheFirstLevels)
         const int p = Hold("24", Frag(5, 5));
         Click(225, 225);
         EXPECT_EQ(rules->FishkaUnderCursor, p);
-        EXPECT_EQ(W("WGame_Hint2", "Visible"), level <= 2 ? "true" : "false") << level;
+        EXPECT_EQ(W("WGame_Hint2", "Visible"), "true") << level;
         rules->FishkaUnderCursor = -1;
     }
 }
 
-TEST_F(TRulesWiringTest, AClosedLinkRefusalPointsAtTheRuleOnTheFirstLevels)
+TEST_F(TRulesWiringTest, AClosedLinkRefusalPointsAtTheRuleOnEveryLevel)
 {
     Place("3", Frag(1, 5));  // the main link, open below
     Place("2", Frag(5, 5));  // another link, open to the right
@@ -148,7 +148,7 @@ TEST_F(TRulesWiringTest, AClosedLinkRefusalPointsAtTheRuleOnTheFirstLevels)
         const int p = Hold("4", Frag(5, 6));  // would close the other link
         Click(300, 300);
         EXPECT_EQ(rules->FishkaUnderCursor, p);
-        EXPECT_EQ(W("WGame_Hint1", "Visible"), level <= 2 ? "true" : "false") << level;
+        EXPECT_EQ(W("WGame_Hint1", "Visible"), "true") << level;
         rules->FishkaUnderCursor = -1;
     }
 }

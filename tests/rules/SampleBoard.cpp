@@ -1,4 +1,5 @@
 #include "SampleBoard.h"
+#include "SampleLevelPictures.h"
 
 #include "tools/BoardData.h"
 #include "tools/DataGen.h"
@@ -6,6 +7,7 @@
 #include "foundation/Files.h"
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +33,15 @@ const std::string& SampleBoardFolder()
 {
     static TSampleFolder folder;
     return folder.Path;
+}
+
+const TPngImage& LevelPicture(const std::string& name)
+{
+    static std::map<std::string, TPngImage> pictures;
+    auto it = pictures.find(name);
+    if (it == pictures.end())
+        it = pictures.emplace(name, RenderArtPicture(SampleArtFolder(), name)).first;
+    return it->second;
 }
 
 std::string ReadFileText(const std::string& path)

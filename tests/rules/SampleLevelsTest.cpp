@@ -2,6 +2,7 @@
 // a complaint, can be played to the end with pieces the belt hands out, keep
 // an opaque sky behind their scenery, and together use every rule of a level.
 #include "SampleBoard.h"
+#include "SampleLevelPictures.h"
 
 #include "tools/ArtData.h"
 #include "tools/BoardData.h"
@@ -25,16 +26,6 @@
 using ::testing::IsSubsetOf;
 
 namespace {
-
-// The level pictures drawn from their art sources, once per test program.
-const TPngImage& LevelPicture(const std::string& name)
-{
-    static std::map<std::string, TPngImage> pictures;
-    auto it = pictures.find(name);
-    if (it == pictures.end())
-        it = pictures.emplace(name, RenderArtPicture(SampleArtFolder(), name)).first;
-    return it->second;
-}
 
 class TSampleLevelsTest : public TSampleBoardTest {
 public:

@@ -73,16 +73,21 @@ TEST_F(GameLanguageTest, SavingStoresTheFirstThreeCharacters)
     EXPECT_EQ(StoredLanguage(), "DEU");
 }
 
-TEST_F(GameLanguageTest, UnwritableStoreRaises)
+TEST_F(GameLanguageTest, UnwritableStoreIsToldOnceAndKeepsTheLanguage)
 {
     fs::create_directories(settingsPath);
     E().CurrentLanguage = "deu";
-    try {
-        E().SaveLanguageToReg();
-        FAIL() << "no exception";
-    } catch (const QorException& e) {
-        EXPECT_STREQ(e.what(), "Exception Error in TQorGameEngine.SaveLanguageToReg.");
-    }
+    EXPECT_NO_THROW(E().SaveLanguageToReg());
+    EXPECT_EQ(E().CurrentLanguage, "deu");
+    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform.MessageBoxes()[0].Text,
+              "The choice of language cannot be kept for the next start. Cannot read file " + settingsPath +
+                  ": Is a directory. The game keeps this language until it ends.");
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Exception Error in TQorGameEngine.SaveLanguageToReg. "
+                                                   "Cannot read file " + settingsPath + ": Is a directory"});
+    E().CurrentLanguage = "enu";
+    EXPECT_NO_THROW(E().SaveLanguageToReg());
+    EXPECT_EQ(platform.MessageBoxes().size(), 1u) << "told once a run";
 }
 
 TEST_F(GameLanguageTest, RegistryStringIsAppendedWithoutATerminatingZero)

@@ -2,6 +2,7 @@
 // two widgets of one window over each other, nothing of the game window over
 // the areas the rules draw and click in, the helper's pictures left free on
 // the between-level screen, and a second language that changes every caption.
+#include "tests/MissingTool.h"
 #include "SampleGameFixture.h"
 
 #include "interface/QorForm.h"
@@ -232,7 +233,7 @@ TEST(GameProgramFolder, HoldsTheMakersLinkAndTheLanguages)
 {
     const fs::path folder = SampleArchive().parent_path();
     if (!fs::exists(SampleArchive()))
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     std::ifstream in(folder / "Kestrune.url", std::ios::binary);
     const std::string link(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(link.starts_with("[InternetShortcut]\r\nURL=https://")) << link;

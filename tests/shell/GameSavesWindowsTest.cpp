@@ -20,6 +20,22 @@ protected:
             E().Rules->SaveGame(E().SaveFilePath(name));
     }
 
+    // From the between-level screen: the save window; from the save window:
+    // the title's load window.
+    void OpenSavesWindow(bool save)
+    {
+        if (save) {
+            Click("WBetweenLevel_BSaveGame");
+        } else {
+            Click("WSaveGame_BCancel");
+            Click("WBetweenLevel_BMainMenu");
+            Click("WExitToMainMenu_BOk");
+            Frames(5);
+            Click("WTitle_BLoadGame");
+        }
+        Frames(3);
+    }
+
     // A left click at the point through the event queue, with the button
     // held in the shift state as the real backend reports it, then a few frames.
     void ClickAt(int32_t x, int32_t y)
@@ -63,16 +79,7 @@ TEST_F(GameSavesWindows, AClickOnAListedSaveChoosesItInBothWindows)
     for (const TCase& c : {TCase{"save", "WSaveGame_GFiles", "WSaveGame_ESaveFile"},
                            TCase{"load", "WLoadGame_GFiles", "WLoadGame_ELoadFile"}}) {
         SCOPED_TRACE(c.Window);
-        if (std::string(c.Window) == "save") {
-            Click("WBetweenLevel_BSaveGame");
-        } else {
-            Click("WSaveGame_BCancel");
-            Click("WBetweenLevel_BMainMenu");
-            Click("WExitToMainMenu_BOk");
-            Frames(5);
-            Click("WTitle_BLoadGame");
-        }
-        Frames(3);
+        OpenSavesWindow(std::string(c.Window) == "save");
         const auto& grid = W<TQorGrid>(c.Grid);
         ASSERT_EQ(grid.DataRowCount(), 3);
         const std::string first = Caption(c.Edit);
@@ -84,6 +91,34 @@ TEST_F(GameSavesWindows, AClickOnAListedSaveChoosesItInBothWindows)
         }
         EXPECT_EQ(Caption(c.Edit), first);
         EXPECT_TRUE(DrawsACursor(c.Grid)) << "the chosen row does not show";
+    }
+}
+
+// The wheel over a list moves through it with no click on the list first,
+// in both windows; the chosen save's name goes into the name box.
+TEST_F(GameSavesWindows, TheWheelOverAListMovesThroughItWithoutAClick)
+{
+    BetweenLevelsWithSaves({"Alpha", "Beta", "Gamma"});
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        OpenSavesWindow(save);
+        const std::string gridName = save ? "WSaveGame_GFiles" : "WLoadGame_GFiles";
+        const std::string edit = save ? "WSaveGame_ESaveFile" : "WLoadGame_ELoadFile";
+        const auto& grid = W<TQorGrid>(gridName);
+        ASSERT_FALSE(grid.Focused);
+        const TPoint at = Row(gridName, 1);
+        platform.PushEvent({.Kind = TEventKind::MouseMove, .X = at.X, .Y = at.Y});
+        for (int i = 0; i < 2; ++i)
+            platform.PushEvent({.Kind = TEventKind::MouseWheel, .X = at.X, .Y = at.Y, .WheelDelta = -120});
+        Dispatch();
+        Frames(2);
+        EXPECT_EQ(grid.Position, 2);
+        EXPECT_EQ(Caption(edit), WideToUtf8(grid.Cells[2].Text));
+        // Away from the list the wheel leaves it alone.
+        const TRect box = W(edit).BoundsRect();
+        platform.PushEvent({.Kind = TEventKind::MouseWheel, .X = box.Left + 5, .Y = box.Top + 5, .WheelDelta = 120});
+        Dispatch();
+        EXPECT_EQ(grid.Position, 2);
     }
 }
 

@@ -481,12 +481,16 @@ TEST_F(GameStartup, FailedSecondStageIsShownAndClosesTheWindow)
     E().FormCreate();
     E().Run();
     ASSERT_EQ(platform.MessageBoxes().size(), 1u);
-    EXPECT_EQ(platform.MessageBoxes()[0].Text, "Exception error in TQorGameEngine.RunGame");
+    const std::string told = platform.MessageBoxes()[0].Text;
+    EXPECT_EQ(told.rfind("The game's data file " + Path("temp/game.zxc") + " cannot be used: efMove.xml cannot be read (",
+                         0),
+              0u)
+        << told;
     EXPECT_TRUE(E().FatalError);
     EXPECT_TRUE(E().Closed);
     const std::vector<std::string> log = LogTexts();
     EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.LoadGameEffects!"));
-    EXPECT_TRUE(Contains(log, "Exception error in TQorGameEngine.RunGame"));
+    EXPECT_TRUE(Contains(log, told));
 }
 
 TEST_F(GameStartup, UnknownArchiveEntryIsNamed)

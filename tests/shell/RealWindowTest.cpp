@@ -2,6 +2,7 @@
 // server and used as a person does: pointer and keys reach it as X input
 // events (xdotool), and what it shows is read from screenshots of the
 // server's screen, never from the game's own records.
+#include "tests/MissingTool.h"
 #include "tests/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -103,12 +104,12 @@ protected:
     {
         const fs::path built = fs::path(QOR_BINARY_DIR) / "game";
         if (!fs::exists(built / "vellomir2"))
-            GTEST_SKIP() << "the program folder is not built";
+            QOR_SKIP_MISSING("the program folder is not built");
         if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool or xwd is not installed";
+            QOR_SKIP_MISSING("xdotool or xwd is not installed");
         server = std::make_unique<xvfb::TXvfb>(1024, 768);
         if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb cannot start here";
+            QOR_SKIP_MISSING("Xvfb cannot start here");
 
         folder = fs::temp_directory_path() / ("qor_realwindow_" + std::to_string(getpid()));
         fs::remove_all(folder);

@@ -2,6 +2,7 @@
 // The main window over the headless platform in a temporary program folder
 // holding the sample archive the data build packs, with helpers to start the
 // game, dispatch events and run frames.
+#include "tests/MissingTool.h"
 #include "ShellFixture.h"
 
 #include "graphics/Codecs.h"
@@ -51,8 +52,11 @@ protected:
     {
         ShellFixture::SetUp();
         if (!fs::exists(SampleArchive()))
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
         fs::copy_file(SampleArchive(), dir / "game.zxc");
+        // The same archive as far as the install can tell, so that the
+        // working copy of UseInstalledCopy is taken as it is.
+        fs::last_write_time(dir / "game.zxc", fs::last_write_time(SampleArchive()));
     }
 
     // The working copy as a first start leaves it, so that a test needs no

@@ -222,7 +222,7 @@ TEST_F(TGamePackFolderTest, PacksFoldersIntoTheProgramFolder)
     morf.Jobs.push_back("Source=\"" + Path("game/game.zxc") + "\" Dest=\"" + Path("game/temp/game.zxc") + "\"");
     morf.Execute();
     TFileFolder copy = TFileFolder::Create(Path("game/temp/game.zxc"));
-    EXPECT_THAT(Names(copy), ElementsAre("Belt.PNG", "Make.aim", "Made.pNg"));
+    EXPECT_THAT(Names(copy), ElementsAre("Belt.PNG", "Make.aim", "Made.pNg", InstalledFromEntry));
     EXPECT_EQ(ReadPng(*copy.EntryStream("Made.png")).Alpha, DrawnAlpha(picture.Alpha));
 
     // One name in two folders is refused, whatever its case.
