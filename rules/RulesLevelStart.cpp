@@ -153,9 +153,12 @@ void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, in
 {
     if (!m_host.WidgetExists(name))
         return;
-    // With the hints turned off only the tutorial's steps still point the way.
-    const bool step = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
-    if (!step && m_host.HintsTurnedOff())
+    // With the hints turned off the tutorial's steps still point the way,
+    // and a click that did nothing is still told why; other advice stays away.
+    bool answer = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
+    for (int r = rfNoFit; r <= rfTakeBack && !answer; ++r)
+        answer = name == RefusalHint(static_cast<TRefusal>(r));
+    if (!answer && m_host.HintsTurnedOff())
         return;
     HideGameHints();
     m_host.RedrawRects().push_back(WholeScreen);

@@ -436,15 +436,17 @@ TEST(EveryControl, EveryVisibleControlOfEveryWindowDoesSomething)
     ASSERT_TRUE(play.H);
     for (const auto& obj : play.H->E().InterfaceEngine->Items()) {
         const auto* form = dynamic_cast<const TQorForm*>(obj.get());
-        if (form && !form->ParentForm())
+        if (form && !form->ParentForm()) {
             EXPECT_TRUE(windowsSeen.count(form->GetName()) || WindowsNotOpened.count(form->GetName()))
                 << form->GetName() << " is never opened";
+        }
     }
     EXPECT_GT(clicked, 60u);
 }
 
 // "Turn off hints" is read on OK, kept in the options file over a restart,
-// and silences the hint bubbles but for the tutorial's steps.
+// and silences the advice bubbles but for the tutorial's steps; a refusal is
+// still told.
 TEST(HintsOption, TurnedOffStaysOffAndLeavesOnlyTheTutorialsSteps)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
@@ -464,10 +466,14 @@ TEST(HintsOption, TurnedOffStaysOffAndLeavesOnlyTheTutorialsSteps)
 
     Play(h);
     EXPECT_TRUE(h.WidgetShown("WGame_HLeftClick")) << "the tutorial's first step shows no bubble";
-    // The bubble that says why a piece does not fit stays away.
-    h.R().ShowHintAt("WGame_Hint2", 300, 300, -1);
+    // The advice on a ghost piece stays away; why a click did nothing is
+    // still told.
+    h.R().ShowHintAt("WGame_Hint3", 300, 300, -1);
     h.Frame();
-    EXPECT_FALSE(h.WidgetShown("WGame_Hint2"));
+    EXPECT_FALSE(h.WidgetShown("WGame_Hint3"));
+    h.R().ShowHintAt(TQorGameRules::RefusalHint(TQorGameRules::rfNoFit), 300, 300, -1);
+    h.Frame();
+    EXPECT_TRUE(h.WidgetShown(TQorGameRules::RefusalHint(TQorGameRules::rfNoFit)));
     EXPECT_FALSE(h.Failed()) << h.Failure();
 }
 
