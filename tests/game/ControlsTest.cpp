@@ -212,6 +212,8 @@ std::string Exemption(TPlayHarness& h, const TQorInterfaceObject* w)
 {
     if (const auto* radio = dynamic_cast<const TQorRadioButton*>(w); radio && radio->Checked)
         return "a chosen round button keeps the choice";
+    if (const auto* edit = dynamic_cast<const TQorEdit*>(w); edit && edit->Focused && edit->Caption.empty())
+        return "an empty text box that has the caret already: a click puts it where it is";
     const std::string& name = w->GetName();
     const TGame& game = h.R().Game;
     if (name == "WBetweenLevel_L" + TQorGameRules::SkillName(game.OfferedSkill))
