@@ -90,6 +90,11 @@ public:
     // Shows a hint widget the way the hint shows itself: from now on for its
     // show time, after which its own timer hides it.
     virtual void ShowHint(const std::string& name) = 0;
+    // Whether the player has turned the game's hints off (the options window).
+    virtual bool HintsTurnedOff() { return false; }
+    // The rules' mouse position becomes the system pointer's again (after a
+    // demo moved it).
+    virtual void PointerToSystem() {}
 
     // Screen effects: start one, remove every one of a name.
     virtual void CreateQorEffect(const TEffectRequest& request) = 0;

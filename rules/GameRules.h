@@ -178,8 +178,11 @@ public:
     // The between-level screen shows skill's description, values and
     // weapon counts, as the skill holding the point (or its preview).
     void RefreshSkillPreview(int skill);
-    // The seven skill buttons' captions: name and level.
-    void ShowSkillButtonCaptions();
+    // The description of the skill, or the Mind skill's two pieces.
+    void ShowSkillExplanation(int skill);
+    // The seven skill buttons: name and level, the holder of the point
+    // white, a full skill grey.
+    void ShowSkillButtons();
 
     // ----- combinations, bonuses, scores, level completion ----------------
     // a + b limited to the 32-bit range: scores and ticks never wrap round.

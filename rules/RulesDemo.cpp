@@ -294,6 +294,8 @@ void TQorGameRules::ReplayMoveSteck()
 void TQorGameRules::StopGameDemo()
 {
     DemoPlaying = false;
+    // The pointer is drawn where the player's mouse is, not where the demo left it.
+    m_host.PointerToSystem();
     m_host.ShowOnlyWindow("WTitle");
     m_host.QueueSound("SeaShore.ogg", static_cast<int32_t>(m_host.FrameTime()), true, 6000, 0, 0);
     Game.ScreenState = ssTitle;

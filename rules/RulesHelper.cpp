@@ -422,30 +422,7 @@ void TQorGameRules::MakeBLLabels()
             m_host.SetWidgetProperty("WBetweenLevel_RB" + offered, "Checked", "true");
         m_host.ExecMethod("WBetweenLevel_RBSkillChange_MouseUp");
 
-        for (int id = FirstSkill; id <= LastSkill; ++id) {
-            const std::string button = "WBetweenLevel_L" + SkillName(id);
-            const bool grey = Game.SkillLevels[id] == 4 && id != Game.OfferedSkill;
-            const std::vector<std::pair<const char*, std::string>> looks =
-                grey ? std::vector<std::pair<const char*, std::string>>{{"Picture", "GreyBigButton.png"},
-                                                                        {"MouseOverPicture", "GreyBigButton.png"},
-                                                                        {"MouseDownPicture", "GreyBigButton.png"},
-                                                                        {"TextDownShiftLeft", "0"},
-                                                                        {"TextDownShiftTop", "0"},
-                                                                        {"Color", "8421504"},
-                                                                        {"MouseOverColor", "8421504"}}
-                     : std::vector<std::pair<const char*, std::string>>{{"Picture", "BigButton.png"},
-                                                                        {"MouseOverPicture", "BigButtonOn.png"},
-                                                                        {"MouseDownPicture", "BigButtonDown.png"},
-                                                                        {"TextDownShiftLeft", "1"},
-                                                                        {"TextDownShiftTop", "1"},
-                                                                        {"Color", "8257535"},
-                                                                        {"MouseOverColor", "8257535"}};
-            for (const auto& [property, value] : looks)
-                m_host.SetWidgetProperty(button, property, value);
-            m_host.SetWidgetProperty(button, "Caption",
-                                     ResourceText(m_host, "WResource_L" + SkillName(id)) + " (" +
-                                         std::to_string(Game.SkillLevels[id]) + ")");
-        }
+        ShowSkillButtons();
         // One "Next: level N" label shows: the one of the coming level. The
         // labels share one place, so the others are hidden. An interface file
         // holds at most one label a level.
@@ -457,16 +434,13 @@ void TQorGameRules::MakeBLLabels()
             m_host.SetWidgetProperty(label, "Visible", n == Game.CurLevel + 1 ? "true" : "false");
         }
 
-        const std::string hintLabel = "WResource_LHintSkill" + offered;
-        if (!offered.empty() && m_host.WidgetExists(hintLabel))
-            m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Caption",
-                                     m_host.GetWidgetProperty(hintLabel, "Caption"));
         MakeSkillHintText(Game.OfferedSkill);
         ApplyHelperSkills(Game.Helper);
-
-        const bool mind = Game.OfferedSkill == skMind;
-        ShowMindFishkaPictures(mind);
-        m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Visible", mind ? "false" : "true");
+        ShowSkillExplanation(Game.OfferedSkill);
+        // The helper's name above the portrait ("Change helper" changes it).
+        const std::string helperName = "WResource_LHelper" + std::to_string(Game.Helper);
+        if (m_host.WidgetExists(helperName))
+            m_host.SetWidgetProperty("WBetweenLevel_LHelper", "Caption", m_host.GetWidgetProperty(helperName, "Caption"));
 
         m_host.SetWidgetProperty("WBetweenLevel_LAttackCount", "Caption",
                                  std::to_string(Game.AttackCount) + "/" + std::to_string(Game.MaxAttack));

@@ -13,20 +13,13 @@ namespace {
 
 constexpr int32_t OfferedColor = 0xFFFFFF;
 constexpr int32_t PlainColor = 0x7DFFFF;
+constexpr int32_t GreyColor = 0x808080;
 constexpr int32_t DebugScrollStep = 20;
 
 constexpr uint16_t VK_F2 = VK_F1 + 1;
 constexpr uint16_t VK_F3 = VK_F1 + 2;
 constexpr uint16_t VK_F4 = VK_F1 + 3;
 constexpr uint16_t VK_F6 = VK_F1 + 5;
-
-// Colours are written as the decimal numbers of their RGB value.
-void SetSkillButtonColor(IQorGameHost& host, int skill, int32_t color)
-{
-    const std::string button = "WBetweenLevel_L" + TQorGameRules::SkillName(skill);
-    host.SetWidgetProperty(button, "Color", std::to_string(color));
-    host.SetWidgetProperty(button, "MouseOverColor", std::to_string(color));
-}
 
 std::string CaptionOf(IQorGameHost& host, const std::string& label)
 {
@@ -113,8 +106,6 @@ void TQorGameRules::BetweenLevelMouseMove()
         // The previewed point goes back to the offered skill.
         --Game.SkillLevels[Game.PreviewSkill];
         ++Game.SkillLevels[offered];
-        SetSkillButtonColor(m_host, offered, OfferedColor);
-        SetSkillButtonColor(m_host, Game.PreviewSkill, PlainColor);
         Game.PreviewSkill = -1;
         RefreshSkillPreview(offered);
     }
@@ -125,13 +116,11 @@ void TQorGameRules::BetweenLevelMouseMove()
             Game.PreviewSkill = n;
             ++Game.SkillLevels[n];
             --Game.SkillLevels[offered];
-            SetSkillButtonColor(m_host, offered, PlainColor);
-            SetSkillButtonColor(m_host, n, OfferedColor);
             RefreshSkillPreview(n);
             break;
         }
     }
-    ShowSkillButtonCaptions();
+    ShowSkillButtons();
 
     const int before = Game.HoveredSkill;
     Game.HoveredSkill = -1;
@@ -149,26 +138,52 @@ void TQorGameRules::BetweenLevelMouseMove()
 void TQorGameRules::RefreshSkillPreview(int skill)
 {
     QueueScreen(WholeScreen);
-    m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Caption",
-                             CaptionOf(m_host, "WResource_LHintSkill" + SkillName(skill)));
     ApplyHelperSkills(Game.Helper);
     MakeSkillHintText(skill);
-    const bool mind = skill == skMind;
-    ShowMindFishkaPictures(mind);
-    for (const char* label : {"WBetweenLevel_LMindAddFishka1", "WBetweenLevel_LMindAddFishka2"})
-        m_host.SetWidgetProperty(label, "Visible", mind ? "true" : "false");
+    ShowSkillExplanation(skill);
     m_host.SetWidgetProperty("WBetweenLevel_LAttackCount", "Caption",
                              std::to_string(Game.AttackCount) + "/" + std::to_string(Game.MaxAttack));
     m_host.SetWidgetProperty("WBetweenLevel_LMagicCount", "Caption",
                              std::to_string(Game.MagicCount) + "/" + std::to_string(Game.MaxMagic));
 }
 
-void TQorGameRules::ShowSkillButtonCaptions()
+void TQorGameRules::ShowSkillExplanation(int skill)
 {
-    for (int id = skLuck; id <= skDefence; ++id)
-        m_host.SetWidgetProperty("WBetweenLevel_L" + SkillName(id), "Caption",
-                                 CaptionOf(m_host, "WResource_L" + SkillName(id)) + " (" +
-                                     std::to_string(Game.SkillLevels[id]) + ")");
+    // The Mind skill shows the two pieces it brings in place of its text;
+    // every other skill its text. One or the other, never both or neither.
+    m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Caption",
+                             CaptionOf(m_host, "WResource_LHintSkill" + SkillName(skill)));
+    const bool mind = skill == skMind;
+    ShowMindFishkaPictures(mind);
+    for (const char* label : {"WBetweenLevel_LMindAddFishka1", "WBetweenLevel_LMindAddFishka2"})
+        m_host.SetWidgetProperty(label, "Visible", mind ? "true" : "false");
+    m_host.SetWidgetProperty("WBetweenLevel_LSkillDescription", "Visible", mind ? "false" : "true");
+}
+
+void TQorGameRules::ShowSkillButtons()
+{
+    // The skill that holds the point: the previewed one while the mouse
+    // previews it, else the offered one. Its text is white; a full skill
+    // that cannot take the point is grey.
+    const int holder = IsSkill(Game.PreviewSkill) ? Game.PreviewSkill : Game.OfferedSkill;
+    for (int id = skLuck; id <= skDefence; ++id) {
+        const std::string button = "WBetweenLevel_L" + SkillName(id);
+        const bool grey = Game.SkillLevels[id] >= 4 && id != holder;
+        const int32_t color = grey ? GreyColor : id == holder ? OfferedColor : PlainColor;
+        const std::pair<const char*, std::string> looks[] = {
+            {"Picture", grey ? "GreyBigButton.png" : "BigButton.png"},
+            {"MouseOverPicture", grey ? "GreyBigButton.png" : "BigButtonOn.png"},
+            {"MouseDownPicture", grey ? "GreyBigButton.png" : "BigButtonDown.png"},
+            {"TextDownShiftLeft", grey ? "0" : "1"},
+            {"TextDownShiftTop", grey ? "0" : "1"},
+            {"Color", std::to_string(color)},
+            {"MouseOverColor", std::to_string(color)},
+            {"Caption", CaptionOf(m_host, "WResource_L" + SkillName(id)) + " (" +
+                            std::to_string(Game.SkillLevels[id]) + ")"}};
+        for (const auto& [property, value] : looks)
+            if (m_host.GetWidgetProperty(button, property) != value)
+                m_host.SetWidgetProperty(button, property, value);
+    }
 }
 
 void TQorGameRules::TakeSteckFishkaByKey(int position)
@@ -306,7 +321,7 @@ bool TQorGameRules::DebugKey(uint16_t key, TShiftState shift)
         Game.ScreenState = ssBetweenLevels;
         m_host.ShowOnlyWindow("WBetweenLevel");
         m_host.ExecMethod("WBetweenLevel_RBSkillChange_MouseUp");
-        ShowSkillButtonCaptions();
+        ShowSkillButtons();
         if (ctrl) {
             if (DemoRecording) {
                 StopDemoRecording();

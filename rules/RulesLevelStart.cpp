@@ -39,6 +39,7 @@ bool TQorGameRules::StartLevel(int n)
 {
     HideGameHints();
     ShowLevelCaptions(n);
+    m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", "true");
 
     m_host.HideAllWindows();
     m_host.ShowModalWindow("WGame");
@@ -166,11 +167,22 @@ void TQorGameRules::DoNexttutorialStep()
     default:
         break;
     }
+    // "+Piece" shows while the belt runs: a belt the tutorial holds takes
+    // no new piece.
+    if (Game.TutorialStep >= 1 && Game.TutorialStep <= 7)
+        m_host.SetWidgetProperty("WGame_BGenerateFish", "Visible", Game.SteckStopped ? "false" : "true");
 }
 
 void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement)
 {
     if (!m_host.WidgetExists(name))
+        return;
+    // With the hints turned off the tutorial's steps still point the way,
+    // and a click that did nothing is still told why; other advice stays away.
+    bool answer = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
+    for (int r = rfNoFit; r <= rfTakeBack && !answer; ++r)
+        answer = name == RefusalHint(static_cast<TRefusal>(r));
+    if (!answer && m_host.HintsTurnedOff())
         return;
     HideGameHints();
     m_host.RedrawRects().push_back(WholeScreen);

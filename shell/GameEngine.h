@@ -356,6 +356,10 @@ public:
     // Shows the text in an error box over the desktop; the game goes on after.
     void ShowErrorMessage(const std::string& text);
     void TickTimer(uint32_t now);
+    // After the window stack changed, the hover of the controls under the
+    // pointer follows as after a mouse move.
+    void RefreshHoverAfterWindowChange();
+    const TQorForm* HoverTopForm = nullptr;
     void DrawFrame();
     void AddCursorRect();
     // The game field's layers under the windows (playing: also the

@@ -69,6 +69,7 @@ void TQorGameEngine::AppIdle(bool& done)
     TickTimer(FrameTime);
     if (Rules->DemoPlaying)
         Rules->PlayGameDemo();
+    RefreshHoverAfterWindowChange();
     if (!SurfEngine.Find("MemorySurface"))
         return;
     DrawFrame();
@@ -114,6 +115,18 @@ void TQorGameEngine::AppIdle(bool& done)
         FrameCount = 0;
     }
     PrevFrameTime = FrameTime;
+}
+
+void TQorGameEngine::RefreshHoverAfterWindowChange()
+{
+    // A window opened or closed under a pointer that did not move: the
+    // controls under the pointer show their hover as if it had moved there.
+    const TQorForm* top = InterfaceEngine->GetTopForm();
+    if (top == HoverTopForm)
+        return;
+    HoverTopForm = top;
+    if (top && !Rules->DemoPlaying)
+        InterfaceEngine->MouseMove(0, Rules->MouseX, Rules->MouseY);
 }
 
 void TQorGameEngine::TickTimer(uint32_t now)

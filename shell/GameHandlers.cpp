@@ -14,6 +14,7 @@
 #include "foundation/Files.h"
 #include "foundation/NumText.h"
 #include "foundation/QorParser.h"
+#include "foundation/Random.h"
 #include "interface/QorEdit.h"
 #include "interface/QorFont.h"
 #include "interface/QorForm.h"
@@ -46,6 +47,23 @@ constexpr int32_t TitleSoundPeriod = 6000;
 
 const std::array<const char*, 7> GameSkillHints = {"WGame_HLuck",  "WGame_HSpeed",  "WGame_HEconomy", "WGame_HMind",
                                                    "WGame_HMagic", "WGame_HAttack", "WGame_HDefence"};
+
+// A number that follows from a saved game's scores, helper and skills.
+uint32_t SavedGameSeed(const TGame& game, const TLevel& level)
+{
+    uint32_t seed = 2166136261u;
+    auto mix = [&seed](int64_t value) {
+        seed = (seed ^ static_cast<uint32_t>(value)) * 16777619u;
+        seed = (seed ^ static_cast<uint32_t>(value >> 32)) * 16777619u;
+    };
+    for (int64_t value : {int64_t(game.TotalScore), int64_t(game.PrevScore), int64_t(level.LevelScore),
+                          int64_t(game.CurLevel), int64_t(game.Mode), int64_t(game.Helper),
+                          int64_t(game.AttackCount), int64_t(game.MagicCount)})
+        mix(value);
+    for (int skill = FirstSkillId; skill <= LastSkillId; ++skill)
+        mix(game.SkillLevels[skill]);
+    return seed;
+}
 
 } // namespace
 
@@ -600,7 +618,12 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
                                   BoolToText(game.SkillLevels[skill] < MaxSkillLevel || skill == game.OfferedSkill));
             rules->MakeBLLabels();
         } else {
+            // The point is offered now, drawn from what the file holds: the
+            // same file offers the same skill at every load.
+            const uint32_t seed = GetRandSeed();
+            SetRandSeed(SavedGameSeed(game, rules->Level));
             WLevelComplete_BOk_MouseUp();
+            SetRandSeed(seed);
         }
         game.ScreenState = ssBetweenLevels;
         InterfaceEngine->HideModalList();
@@ -828,8 +851,8 @@ void TQorGameEngine::WBetweenLevel_RBSkillChange_MouseUp()
     }
     // The description, values and captions follow the point.
     if (game.OfferedSkill != before && Rules.get()) {
+        Rules.get()->ShowSkillButtons();
         Rules.get()->RefreshSkillPreview(game.OfferedSkill);
-        Rules.get()->ShowSkillButtonCaptions();
     }
 }
 

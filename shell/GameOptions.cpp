@@ -52,6 +52,7 @@ void TQorGameEngine::SaveOptions()
 void TQorGameEngine::WOptions_BOk_MouseUp()
 {
     PrevLanguage = CurrentLanguage;
+    TurnOffHint = WidgetChecked("WOptions_CBTurnOffHints") ? 1 : 0;
     SaveOptions();
     const bool fullScreen = WidgetChecked("WOptions_CBFullScreen");
     const bool trueColor = WidgetChecked("WOptions_CB32bitColor");

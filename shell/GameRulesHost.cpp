@@ -104,6 +104,18 @@ void TGameRulesHost::ShowHint(const std::string& name)
         E.SetWidgetProperty(name, "Visible", "true");
 }
 
+bool TGameRulesHost::HintsTurnedOff()
+{
+    return E.TurnOffHint != 0;
+}
+
+void TGameRulesHost::PointerToSystem()
+{
+    const TPoint pointer = E.Platform.GetCursorPos();
+    E.Rules->MouseX = pointer.X;
+    E.Rules->MouseY = pointer.Y;
+}
+
 void TGameRulesHost::CreateQorEffect(const TEffectRequest& request)
 {
     if (!request.FileName.empty()) {

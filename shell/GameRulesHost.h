@@ -33,6 +33,8 @@ public:
                            const std::string& value) override;
     std::string GetWidgetProperty(const std::string& object, const std::string& property) override;
     void ShowHint(const std::string& name) override;
+    bool HintsTurnedOff() override;
+    void PointerToSystem() override;
     void CreateQorEffect(const TEffectRequest& request) override;
     void DeletePartEffectByName(const std::string& name) override;
     TOwnedEffect CopyEffect(const std::string& prototype) override;

@@ -91,6 +91,7 @@ public:
     TQorGameEngine& E() { return *m_engine; }
     TQorGameRules& R() { return *m_engine->Rules; }
     THeadlessPlatform& Platform() { return m_platform; }
+    THeadlessAudio& Audio() { return m_audio; }
     std::string TopWindow();
     bool WidgetShown(const std::string& name);
     const std::filesystem::path& Folder() const { return m_dir; }

@@ -43,6 +43,8 @@ std::vector<TNamedWidget> NamedWidgets()
         {"WBetweenLevel_LMagicCount", Label}, {"WBetweenLevel_LScoreCount", Label},
         {"WBetweenLevel_LSkillCount", Label}, {"WBetweenLevel_LSkillDescription", Label},
         {"WBetweenLevel_LMindAddFishka1", Label}, {"WBetweenLevel_LMindAddFishka2", Label},
+        {"WBetweenLevel_LHelper", Label}, {"WResource_LHelper1", Label}, {"WResource_LHelper2", Label},
+        {"WResource_LHelper3", Label},
         {"WLoadGame", Form}, {"WLoadGame_ELoadFile", Edit}, {"WLoadGame_GFiles", Grid},
         {"WSaveGame", Form}, {"WSaveGame_ESaveFile", Edit}, {"WSaveGame_GFiles", Grid},
         {"WDelete", Form}, {"WReplace", Form}, {"WClearHighScores", Form},
@@ -161,7 +163,7 @@ TEST_F(GameInterfaceDataTest, ScriptsCallOnlyPublishedHandlersAndEveryHandlerHas
         "WLoadGame_BDelete_MouseUp", "WSaveGame_GFiles_MouseDown", "WSaveGame_BSave_MouseUp",
         "WSaveGame_BDelete_MouseUp", "WReplace_BOk_MouseUp", "WDelete_BOk_MouseUp", "WExitToMainMenu_BOk_MouseUp",
         "WQuit_BCancel_MouseUp", "WGame_BMenu_MouseUp", "WGame_BQuit_MouseUp", "WGame_BHelp_MouseUp",
-        "WGame_BSave_MouseUp", "WGame_BMize_MouseUp", "WGame_BGenerateFish_MouseUp", "WGame_BUndo_MouseUp",
+        "WGame_BSave_MouseUp", "WGame_BMize_MouseUp", "WGame_BGenerateFish_MouseUp",
         "WHelp_BClose_MouseUp", "WGameOver_BOk_MouseUp", "WAbortLevel_BOk_MouseUp", "WLevelComplete_BOk_MouseUp",
         "WType_BOK_MouseUp", "WBetweenLevel_RBSkillChange_MouseUp", "WBetweenLevel_BPlayGame_MouseUp",
         "WBetweenLevel_BSaveGame_MouseUp", "WBetweenLevel_BChangeHelper_MouseUp", "WLanguage_BOk_MouseUp",
@@ -170,6 +172,11 @@ TEST_F(GameInterfaceDataTest, ScriptsCallOnlyPublishedHandlersAndEveryHandlerHas
         "WHighScores_BClear_MouseUp", "WClearHighScores_BOk_MouseUp"};
     for (const std::string skill : SkillNames)
         handlers.push_back("WBetweenLevel_B" + skill + "Color_MouseUp");
+    // Undo has its handler but no button: no script of the toolkit takes a
+    // piece back, so a button would promise what nothing does.
+    EXPECT_NE(E().FindMethod("WGame_BUndo_MouseUp"), nullptr);
+    EXPECT_FALSE(called.count("WGame_BUndo_MouseUp"));
+    EXPECT_EQ(UI().FindObject("WGame_BUndo"), nullptr);
     for (const std::string& handler : handlers) {
         EXPECT_NE(E().FindMethod(handler), nullptr) << handler;
         EXPECT_TRUE(called.count(handler)) << handler << " has no caller";

@@ -104,7 +104,7 @@ TEST_F(ScreensText, TheFirstLevelsIntroductionAndTheHelpTellTheRulesOfTheBeltAnd
 // them (above) are the same words.
 TEST_F(ScreensText, EveryControlOfTheGameScreenIsNamedOnTheScreen)
 {
-    const std::vector<std::string> controls = {"WGame_BGenerateFish", "WGame_BMize", "WGame_BUndo", "WGame_BMenu",
+    const std::vector<std::string> controls = {"WGame_BGenerateFish", "WGame_BMize", "WGame_BMenu",
                                                "WGame_BSave", "WGame_BHelp", "WGame_BQuit"};
     auto nameOf = [this](const std::string& control) -> std::string {
         auto& widget = W<TQorLabel>(control);
