@@ -379,6 +379,7 @@ private:
     std::vector<uint8_t> State, Expect;
     std::vector<int16_t> Owner;
     std::vector<std::string> Layers;
+    mutable std::vector<std::string> NotLoaded;
     const TSurface* Kept = nullptr;
 
     size_t At(int32_t x, int32_t y) const { return static_cast<size_t>(y) * W + x; }
@@ -482,10 +483,16 @@ private:
         }
     }
 
+    // A picture the frame draws; one the game has not loaded is a finding of
+    // its own, as the game then draws nothing there and nothing is compared.
     const TSurface* Picture(const std::string& name) const
     {
         const TSurface* s = E.SurfEngine.Find(name);
-        return s && s->IsLive() ? s : nullptr;
+        if (!s || !s->IsLive()) {
+            NotLoaded.push_back(name);
+            return nullptr;
+        }
+        return s;
     }
 
     // A picture drawn with its top at view y sy, cut to the board's rows 5 to
@@ -736,6 +743,8 @@ private:
 
     std::string CheckField()
     {
+        if (!NotLoaded.empty())
+            return "the picture " + NotLoaded.front() + " that the frame draws is not loaded";
         std::vector<int64_t> wrong(Layers.size(), 0);
         std::vector<TRect> where(Layers.size(), TRect{W, H, -1, -1});
         for (int32_t y = 0; y < H; ++y)
