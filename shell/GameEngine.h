@@ -288,6 +288,9 @@ public:
     // The start-up pictures named in the archive entry fileName, then the
     // pictures the interface names, with the loading screen's progress.
     void LoadSurfaces(const std::string& fileName);
+    // When the sea shore that the picture loading plays is next due: the
+    // title's repeating one starts there, not over the one still playing.
+    uint32_t NextSeaShore = 0;
     void CreateMemorySurfaces();
     // The PNG and JPEG files of the folder, named by their lower-cased names.
     void LoadPicturesFromFolder(const std::string& folder);

@@ -335,7 +335,9 @@ void TQorGameEngine::RunGame()
         Rules->GamePaused = false;
         ReadFromWorkingCopy("the board", [this] { Rules->LoadBoardGeometry("Squares"); });
 
-        QueueSound("SeaShore.ogg", static_cast<int32_t>(FrameTime), true, SeaShorePeriod, 0, 0);
+        const bool loadingPlays = static_cast<int32_t>(NextSeaShore - FrameTime) > 0;
+        QueueSound("SeaShore.ogg", static_cast<int32_t>(loadingPlays ? NextSeaShore : FrameTime), true, SeaShorePeriod,
+                   0, 0);
     } catch (const TDamagedGameData&) {
         // Its own words reach the player.
         FatalError = true;
@@ -375,7 +377,7 @@ void TQorGameEngine::LoadPicturesFromFolder(const std::string& folder)
 void TQorGameEngine::LoadSurfaces(const std::string& fileName)
 {
     PlaySound("SeaShore.ogg");
-    uint32_t nextSeaShore = Platform.GetTickCount() + SeaShorePeriod;
+    NextSeaShore = Platform.GetTickCount() + SeaShorePeriod;
 
     if (LoadingBar) {
         std::vector<std::string> first = {LoadingBar->Picture, LoadingBar->BarPicture};
@@ -426,11 +428,11 @@ void TQorGameEngine::LoadSurfaces(const std::string& fileName)
     for (const std::string& name : interfacePictures)
         if (std::find(PermanentPictures.begin(), PermanentPictures.end(), name) == PermanentPictures.end())
             PermanentPictures.push_back(name);
-    pass(interfacePictures, [this, &nextSeaShore] {
+    pass(interfacePictures, [this] {
         const uint32_t now = Platform.GetTickCount();
-        if (static_cast<int32_t>(now - nextSeaShore) > 0) {
+        if (static_cast<int32_t>(now - NextSeaShore) > 0) {
             PlaySound("SeaShore.ogg");
-            nextSeaShore = now + SeaShorePeriod;
+            NextSeaShore = now + SeaShorePeriod;
         }
     });
 }

@@ -238,7 +238,9 @@ TEST_F(DesktopTest, SoundVolumeSliderAt50LowersTheEffects)
     ASSERT_TRUE(d->StartGame(first));
     // Long enough for one whole sound (2.6 s, every 6 s).
     const int span = 9000;
-    const double full = d->Sound().Record(span).PeakRmsDb(300);
+    // The loudest second of the sound: a shorter window follows the sound's
+    // own swell and a stray underrun of the server more than the setting.
+    const double full = d->Sound().Record(span).PeakRmsDb(1000);
 
     const TPlace options = InterfacePlace("WOptions");
     const TPlace slider = InterfacePlace("WOptions_SSoundVolume");
@@ -251,9 +253,9 @@ TEST_F(DesktopTest, SoundVolumeSliderAt50LowersTheEffects)
         Sleep(150);
     }
     Sleep(300);
-    const double half = d->Sound().Record(span).PeakRmsDb(300);
-    Say("sea shore at sound volume 100, loudest 300 ms, dB RMS", full);
-    Say("sea shore at sound volume 50, loudest 300 ms, dB RMS", half);
+    const double half = d->Sound().Record(span).PeakRmsDb(1000);
+    Say("sea shore at sound volume 100, loudest second, dB RMS", full);
+    Say("sea shore at sound volume 50, loudest second, dB RMS", half);
     EXPECT_GT(full, AudibleDb) << "the sea shore is not heard";
     EXPECT_GT(half, AudibleDb) << "the sea shore is not heard at 50";
     EXPECT_GE(full - half, 6.0);

@@ -97,6 +97,10 @@ TEST_F(GameStartup, StagesRunInOrderAndEndOnTheTitleWindow)
     EXPECT_EQ(E().CurrentMusic, "sorvane.mo3");
     ASSERT_EQ(E().SoundEffects.size(), 1u);
     EXPECT_EQ(E().SoundEffects[0].Name, "SeaShore.ogg");
+    // The loading played the sea shore a moment ago (the clock stands still
+    // here): the title's repeating one waits for its turn, never doubling it.
+    EXPECT_GT(E().SoundEffects[0].NextTime - static_cast<int32_t>(E().FrameTime), 0)
+        << "the title's sea shore starts over the one the loading plays";
 }
 
 TEST_F(GameStartup, PictureListLoadsEachPictureOnceAndLoosePicturesComeFirst)
