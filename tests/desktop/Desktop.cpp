@@ -481,18 +481,7 @@ void TDesktop::ClickClient(int x, int y)
 
 TPlace InterfacePlace(const std::string& name)
 {
-    std::ifstream in(fs::path(QOR_SOURCE_DIR) / "data" / "Vellomir2.li", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("<p n=\"Name\">" + name + "</p>") == std::string::npos)
-            continue;
-        std::smatch left, top;
-        if (std::regex_search(line, left, std::regex("<p n=\"Left\">(-?\\d+)</p>")) &&
-            std::regex_search(line, top, std::regex("<p n=\"Top\">(-?\\d+)</p>")))
-            return {std::stoi(left[1]), std::stoi(top[1])};
-    }
-    ADD_FAILURE() << "no place for " << name << " in the sample interface file";
-    return {};
+    return InterfacePlaceIn((fs::path(QOR_SOURCE_DIR) / "data" / "Vellomir2.li").string(), name);
 }
 
 } // namespace desktop

@@ -6,6 +6,7 @@
 // and runtime folder, so tests run side by side.
 #pragma once
 
+#include "tests/InterfacePlace.h"
 #include "tests/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +169,7 @@ private:
 
 // A sample of the game's data read from the built program folder's sources:
 // the place of an interface object in the sample interface file.
-struct TPlace {
-    int Left = 0, Top = 0;
-};
+using TPlace = TInterfacePlace;
 TPlace InterfacePlace(const std::string& name);
 
 } // namespace desktop

@@ -2,6 +2,7 @@
 // server and used as a person does: pointer and keys reach it as X input
 // events (xdotool), and what it shows is read from screenshots of the
 // server's screen, never from the game's own records.
+#include "tests/InterfacePlace.h"
 #include "tests/MissingTool.h"
 #include "tests/XvfbServer.h"
 
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -47,18 +47,9 @@ constexpr TBox DemoBubble{30, 30, 70, 60};
 // gains or loses one, and a click at a stale place presses its neighbour.
 TPoint2 TitleButton(const std::string& name)
 {
-    std::ifstream in(fs::path(QOR_TEST_DATA) / ".." / "data" / "Vellomir2.li", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("<p n=\"Name\">" + name + "</p>") == std::string::npos)
-            continue;
-        std::smatch left, top;
-        if (std::regex_search(line, left, std::regex("<p n=\"Left\">(-?\\d+)</p>")) &&
-            std::regex_search(line, top, std::regex("<p n=\"Top\">(-?\\d+)</p>")))
-            return {std::stoi(left[1]) + 80, std::stoi(top[1]) + 20};
-    }
-    ADD_FAILURE() << "no place for " << name << " in the sample interface file";
-    return {0, 0};
+    const TInterfacePlace place =
+        InterfacePlaceIn((fs::path(QOR_TEST_DATA) / ".." / "data" / "Vellomir2.li").string(), name);
+    return {place.Left + 80, place.Top + 20};
 }
 
 int Luma(uint32_t rgb)
