@@ -97,11 +97,13 @@ fuzz: fuzz-deps
 	done
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# its own build folder; any report fails the test that made it.
+# its own build folder; any report fails the test that made it. As in `make
+# test`, one whole game is played (the Knight's): the other two play the same
+# code for a quarter of an hour more each.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=ON -DQOR_BUILD_BENCH=OFF >/dev/null
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1800
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1800 -LE wholegame_more
 # ----- end of sanitizers and fuzzing -------------------------------------------
 
 # An installed game: the program folder under $(PREFIX)/lib/vellomir2 (the

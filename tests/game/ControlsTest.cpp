@@ -5,6 +5,7 @@
 // the display or what is heard, beyond the control's own click sound and its
 // own pressed look.
 #include "PlayHarness.h"
+#include "tests/MissingTool.h"
 
 #include "graphics/Music.h"
 #include "interface/QorEdit.h"
@@ -368,7 +369,7 @@ struct TScenePlay {
 TEST(EveryControl, EveryVisibleControlOfEveryWindowDoesSomething)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     std::set<std::string> windowsSeen;
     size_t clicked = 0;
     TScenePlay play;
@@ -452,7 +453,7 @@ TEST(EveryControl, EveryVisibleControlOfEveryWindowDoesSomething)
 TEST(HintsOption, TurnedOffStaysOffAndLeavesOnlyTheTutorialsSteps)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h("hints_off");
     h.Start();
     h.Press("WTitle_BOptions");
@@ -523,7 +524,7 @@ void BackToTitle(TPlayHarness& h)
 TEST(SkillScreen, ALoadShowsTheSavedScreenEveryTime)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h("skill_screen");
     h.Start();
     h.WriteStartSave("End", 1, 5);
@@ -578,7 +579,7 @@ void ExpectHoverUnderPointer(TPlayHarness& h, const std::string& when)
 TEST(Pointer, HoverFollowsTheWindowsAndThePointerComesBackAfterTheDemo)
 {
     if (!TPlayHarness::SampleArchiveBuilt())
-        GTEST_SKIP() << "the sample archive is not built";
+        QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h("pointer");
     fs::copy_file(TPlayHarness::SampleArchive().parent_path() / "Demo.dat", h.Folder() / "Demo.dat",
                   fs::copy_options::skip_existing);

@@ -2,6 +2,7 @@
 // it on the screen, and the section takes the next piece once it is clear
 // and its lock has run out, drop after drop.
 #include "PlaythroughSupport.h"
+#include "tests/MissingTool.h"
 
 #include "rules/GameRules.h"
 
@@ -14,7 +15,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
 

@@ -178,7 +178,7 @@ TEST(InstalledGame, RunsFromAReadOnlyFolderAndKeepsItsFilesInTheUsersDataFolder)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "the program folder cannot be made read-only here";
+        QOR_SKIP_MISSING("the program folder cannot be made read-only here");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the FAILED lines above";
     // Nothing was written into the program folder.
     EXPECT_EQ(FilesUnder(stage), installed);

@@ -2,6 +2,7 @@
 // program at a person's pace (1200 ms between actions): each is told on the
 // screen where it happened (the check of RefusalCues.h runs after every frame).
 #include "PlayHarness.h"
+#include "tests/MissingTool.h"
 #include "PlaythroughSupport.h"
 #include "ScriptedPlayer.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
 

@@ -6,6 +6,7 @@
 // retry. A lost level fails the run. Each level prints a row: the helper, the
 // level, its game time and the wand and hammer charges left at its end.
 #include "PlayHarness.h"
+#include "tests/MissingTool.h"
 #include "PlaythroughSupport.h"
 #include "ScriptedPlayer.h"
 
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (!TPlayHarness::SampleArchiveBuilt())
-            GTEST_SKIP() << "the sample archive is not built";
+            QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
 
@@ -86,22 +87,25 @@ TEST_P(WholeGame, FromNewGameToTheEnd)
         ASSERT_TRUE(won) << HelperNames[c.Helper] << " level " << level << ": " << h.Failure();
         carriedMagic = game.MagicCount;
         carriedAttack = game.AttackCount;
+        // The skill points before the level's point is offered.
+        int raised = 0;
+        for (int s = skLuck; s <= skDefence; ++s)
+            raised += game.SkillLevels[s];
         ASSERT_EQ(h.TopWindow(), "WLevelComplete");
         h.Press("WLevelComplete_BOk");
         if (level == lastLevel)
             break;
         ASSERT_EQ(h.TopWindow(), "WBetweenLevel") << "after level " << level;
         const int32_t score = game.TotalScore;
-        int raised = 0;
-        for (int s = skLuck; s <= skDefence; ++s)
-            raised += game.SkillLevels[s];
         player.ChooseSkillAndPlay();
         ASSERT_FALSE(h.Failed()) << h.Failure();
         int now = 0;
         for (int s = skLuck; s <= skDefence; ++s)
             now += game.SkillLevels[s];
         EXPECT_EQ(game.TotalScore, score) << "the score is carried into level " << level + 1;
-        EXPECT_LE(now - raised, 1) << "one skill point between levels";
+        // One point between levels, none once every skill is at its top.
+        const int points = raised < (skDefence - skLuck + 1) * 4 ? 1 : 0;
+        EXPECT_EQ(now - raised, points) << "the skill points between levels " << level << " and " << level + 1;
     }
     // The end of the game: the name for the high-score table, and the
     // game's score in it.
