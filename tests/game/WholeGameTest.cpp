@@ -126,7 +126,7 @@ TEST_P(WholeGame, FromNewGameToTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Playthrough, WholeGame,
-                         ::testing::Values(TWholeGame{1, 1}, TWholeGame{2, 2}, TWholeGame{3, 1}),
+                         ::testing::Values(TWholeGame{1, 1}, TWholeGame{2, 1}, TWholeGame{3, 1}),
                          [](const ::testing::TestParamInfo<TWholeGame>& info) {
                              return std::string(HelperNames[info.param.Helper]);
                          });
