@@ -84,8 +84,9 @@ private:
     }
 
     // What a desktop's mixer shows of the stream: the game's name, its icon
-    // and its kind. SDL passes the name and the role on; the icon goes to the
-    // sound server with the client's properties.
+    // and its kind. SDL passes the names on; the icon and the role (which
+    // SDL's PulseAudio driver leaves out) go to the sound server with the
+    // client's properties, which it gives every stream of the client.
     void NameTheStream()
     {
         if (m_identity.Name.empty())
@@ -94,13 +95,17 @@ private:
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, m_identity.Name.c_str());
         if (!m_identity.Role.empty())
             SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, m_identity.Role.c_str());
-        if (!m_identity.IconName.empty() && !m_iconNamed) {
-            m_iconNamed = true;
-            std::string props = "application.icon_name='" + m_identity.IconName + "'";
-            if (const char* before = std::getenv("PULSE_PROP"); before && *before)
-                props = std::string(before) + " " + props;
-            setenv("PULSE_PROP", props.c_str(), 1);
-        }
+        if (m_propsGiven)
+            return;
+        m_propsGiven = true;
+        std::string props;
+        if (const char* before = std::getenv("PULSE_PROP"); before && *before)
+            props = before;
+        if (!m_identity.IconName.empty())
+            props += " application.icon_name='" + m_identity.IconName + "'";
+        if (!m_identity.Role.empty())
+            props += " media.role='" + m_identity.Role + "'";
+        setenv("PULSE_PROP", props.c_str(), 1);
     }
 
     // Opens the default device of the audio driver.
@@ -139,7 +144,7 @@ private:
     // The driver that opened the output; none yet.
     std::string m_driver;
     bool m_tried = false;
-    bool m_iconNamed = false;
+    bool m_propsGiven = false;
 };
 
 } // namespace
