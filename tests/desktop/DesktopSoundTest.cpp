@@ -95,3 +95,24 @@ TEST_F(InputDesktopSound, TheSoundStreamCarriesTheGamesNameIconAndRole)
                                  "application.icon_name = \"vellomir2\"", "media.role = \"game\""})
         EXPECT_NE(streams.find(property), std::string::npos) << "no " << property << " in\n" << streams;
 }
+
+// The music at a setting of 50 (from the options file, as after a restart) is
+// half as loud as at 100: -6 dB, the same law as the effects' slider.
+TEST_F(InputDesktopSound, MusicAt50IsHalfAsLoud)
+{
+    auto titleMusic = [&](const char* options) {
+        d->WriteOptions(options);
+        EXPECT_TRUE(d->StartGame(game)) << "no title on the screen";
+        EXPECT_GE(WaitForStream(4000), 0) << "no stream of the game";
+        const double level = d->Sound().Record(6000).RmsDb();
+        game.Stop();
+        WaitFor(5000, [&] { return StreamNumbers(d->Sound()).empty(); });
+        return level;
+    };
+    const double full = titleMusic("MusicVolume=100\r\nSoundVolume=0\r\n");
+    const double half = titleMusic("MusicVolume=50\r\nSoundVolume=0\r\n");
+    std::printf("[desktop] title music at 100: %.1f dB RMS, at 50: %.1f dB RMS\n", full, half);
+    EXPECT_GT(half, AudibleDb) << "the music is not heard at 50";
+    EXPECT_GE(full - half, 4.5);
+    EXPECT_LE(full - half, 8.0);
+}
