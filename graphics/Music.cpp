@@ -12,6 +12,7 @@ namespace {
 constexpr int SampleVoices = 5;
 // A module's own volume once it has faded in.
 constexpr int FullModuleVolume = 100;
+constexpr int FullSampleVolume = 100;
 
 bool EndsWith(std::string_view Name, std::string_view Suffix)
 {
@@ -121,8 +122,11 @@ void PlayMusicItem(IAudio& Audio, const std::string& Name, TMusicList& List, int
         return;
     const TOneMusic& item = List[static_cast<size_t>(index)];
     if (item.Kind == mkSample) {
+        // At its own full level, like a module: the global sound volume
+        // alone makes it as loud as the setting says (at 50 half as loud,
+        // not a quarter).
         if (SampleVolume != 0)
-            Audio.SamplePlay(item.Handle, SampleVolume);
+            Audio.SamplePlay(item.Handle, FullSampleVolume);
     } else if (item.Kind == mkMusic) {
         if (MusicVolume != 0) {
             // The module rises to its own full level: the global music volume

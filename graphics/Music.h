@@ -52,8 +52,9 @@ TAudioHandle GetMusicHandle(const std::string& Name, const TMusicList& List);
 void FreeMusic(IAudio& Audio, int Index, TMusicList& List);
 // FreeMusic, then removes the entry. An index outside the list does nothing.
 void DeleteMusic(IAudio& Audio, int Index, TMusicList& List);
-// Plays the entry named Name: a sample once at SampleVolume (not at all at
-// volume 0); a module from pattern order Position, looping, its own volume
+// Plays the entry named Name: a sample once at its own full level, so that
+// the global sample volume alone sets its loudness (not at all at
+// SampleVolume 0); a module from pattern order Position, looping, its own volume
 // rising from 0 to full over FadeTime ms, so that the global music volume
 // alone sets its loudness (not started at music volume 0). Naming a
 // module always makes it CurrentMusic, also when it is not started. An

@@ -24,10 +24,21 @@ public:
     // The version of this audio layer: major number in the low word, minor in
     // the high word (1.8 is 0x00080001).
     virtual uint32_t GetVersion() const = 0;
-    // Opens the output at Frequency (8000..192000) samples per second. False
-    // when there is no usable output, or when it is already open; without an
-    // open output, loads give 0.
+    // Makes the audio layer ready at Frequency (8000..192000) samples per
+    // second and opens the output. False when this layer can never play here
+    // (no usable audio system), or when it is already initialised; then loads
+    // give 0. True also when no output device is there yet: loads work, and
+    // the sound plays once KeepOutput finds one (OutputOpen says which).
     virtual bool Init(int Frequency) = 0;
+    // Called on the main thread once a frame with the game's tick clock:
+    // every 200 ms it looks whether the output still plays, and opens
+    // it again when it was lost or was never there (a sound server started
+    // after the game). The output is opened and closed only by Init, this
+    // call and the destructor, all on the main thread. True while the output
+    // plays.
+    virtual bool KeepOutput(uint32_t Now) = 0;
+    // Whether an output device is open now.
+    virtual bool OutputOpen() const = 0;
     // Starts, or resumes after Pause, the output.
     virtual void Start() = 0;
     // Halts the output; every voice, module and slide keeps its place.

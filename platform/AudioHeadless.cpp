@@ -32,6 +32,16 @@ uint32_t THeadlessAudio::GetVersion() const
     return uint32_t(Record("GetVersion", {}, m_version));
 }
 
+TAudioMixer::TOpening THeadlessAudio::OpenOutput(int Frequency)
+{
+    if (m_outputFails)
+        return TOpening::Unusable;
+    if (m_outputAbsent)
+        return TOpening::Absent;
+    ++m_openings;
+    return TOpening::Open;
+}
+
 bool THeadlessAudio::Init(int Frequency)
 {
     return Record("Init", {Frequency}, TAudioMixer::Init(Frequency)) != 0;

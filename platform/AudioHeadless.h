@@ -47,15 +47,20 @@ public:
     void ClearCalls() { m_calls.clear(); }
 
     // Stand-ins for a machine whose audio differs: another version number,
-    // or an output that cannot be opened.
+    // an audio system that cannot play at all, or no output device for now
+    // (a sound server not yet started, or gone).
     void SetVersion(uint32_t Version) { m_version = Version; }
     void SetOutputFails(bool Fails) { m_outputFails = Fails; }
+    void SetOutputAbsent(bool Absent) { m_outputAbsent = Absent; }
+    // How often the output was opened, Init's opening included.
+    int OutputOpenings() const { return m_openings; }
 
     // Mixes Ms milliseconds at the output frequency; interleaved stereo.
     std::vector<float> MixFor(uint32_t Ms);
 
 protected:
-    bool OpenOutput(int Frequency) override { return !m_outputFails; }
+    TOpening OpenOutput(int Frequency) override;
+    bool OutputAlive() override { return !m_outputAbsent; }
 
 private:
     int64_t Record(std::string Name, std::vector<int64_t> Args, int64_t Result = 0) const;
@@ -63,5 +68,7 @@ private:
     std::function<uint32_t()> m_clock;
     uint32_t m_version = AudioVersion18;
     bool m_outputFails = false;
+    bool m_outputAbsent = false;
+    int m_openings = 0;
     mutable std::vector<TAudioCall> m_calls;
 };

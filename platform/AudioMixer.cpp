@@ -111,13 +111,37 @@ bool TAudioMixer::Init(int Frequency)
 {
     if (m_rate != 0 || Frequency < 8000 || Frequency > 192000)
         return false;
-    if (!OpenOutput(Frequency))
+    const TOpening opening = OpenOutput(Frequency);
+    if (opening == TOpening::Unusable)
         return false;
-    m_rate = Frequency;
     // The limiter lets go of a peak by 1/e in LimiterReleaseSeconds.
     m_limiterRelease = float(std::exp(-1.0 / (LimiterReleaseSeconds * Frequency)));
+    m_limiterWindow = LimiterDelayFrames(Frequency) + 1;
+    m_limiterDelay.assign(2 * (m_limiterWindow - 1), 0.0f);
+    m_limiterNeeds.assign(m_limiterWindow, TNeed{0, 1.0f});
+    m_limiterGains.assign(m_limiterWindow, 1.0f);
+    m_limiterGainSum = double(m_limiterWindow);
     m_scratch.resize(2 * 4096); // so that the output thread seldom allocates
+    TLock lock(*this);
+    m_rate = Frequency;
+    m_outputOpen = opening == TOpening::Open;
     return true;
+}
+
+bool TAudioMixer::KeepOutput(uint32_t Now)
+{
+    if (m_rate == 0)
+        return false;
+    if (m_outputChecked && Now - m_outputCheck < OutputCheckMs)
+        return m_outputOpen;
+    m_outputChecked = true;
+    m_outputCheck = Now;
+    if (m_outputOpen && OutputAlive())
+        return true;
+    if (m_outputOpen)
+        CloseOutput();
+    m_outputOpen = OpenOutput(m_rate) == TOpening::Open;
+    return m_outputOpen;
 }
 
 void TAudioMixer::Start()
@@ -346,24 +370,64 @@ void TAudioMixer::Mix(float* Out, size_t Frames)
 }
 
 // Sounds that play together add up beyond full scale, where the output would
-// clip. The limiter follows the louder channel's peak at once and lets go of
-// it slowly, and scales every frame whose followed peak is above the ceiling
-// down to it: the output never reaches full scale, a single sound below the
-// ceiling passes unchanged, and the gain moves smoothly back afterwards.
+// clip. Each frame needs the gain that brings its louder channel down to the
+// ceiling (1 when it is below). The mix waits in a delay line one window
+// long; the gain a frame leaves with is the average, over the window, of a
+// gain that drops at once to the least any frame of its window needs and
+// rises back slowly. Every one of those is at most what the leaving frame
+// needs, so the output stays within the ceiling, and the gain comes down in
+// a straight line over the window before the peak arrives instead of cutting
+// its top off. A single sound below the ceiling passes unchanged (later by the
+// window).
 void TAudioMixer::Limit(float* Out, size_t Frames)
 {
+    const size_t delay = m_limiterWindow - 1;
     for (size_t i = 0; i < Frames; ++i) {
         float& left = Out[2 * i];
         float& right = Out[2 * i + 1];
-        m_limiterPeak = std::max(std::max(std::fabs(left), std::fabs(right)), m_limiterPeak * m_limiterRelease);
-        if (m_limiterPeak > LimiterCeiling) {
-            const float gain = LimiterCeiling / m_limiterPeak;
-            left *= gain;
-            right *= gain;
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        const float least = LeastNeededGain(peak > LimiterCeiling ? LimiterCeiling / peak : 1.0f);
+        m_limiterGain = std::min(least, 1.0f - (1.0f - m_limiterGain) * m_limiterRelease);
+        const size_t slot = size_t(m_limiterFrame % m_limiterWindow);
+        m_limiterGainSum += double(m_limiterGain) - double(m_limiterGains[slot]);
+        m_limiterGains[slot] = m_limiterGain;
+        // Summing up and taking away drifts; once a window it starts afresh.
+        if (slot == 0) {
+            m_limiterGainSum = 0;
+            for (float g : m_limiterGains)
+                m_limiterGainSum += g;
         }
-        left = std::clamp(left, -1.0f, 1.0f);
-        right = std::clamp(right, -1.0f, 1.0f);
+        const float gain = std::min(1.0f, float(m_limiterGainSum / double(m_limiterWindow)));
+        ++m_limiterFrame;
+        float outLeft = left, outRight = right;
+        if (delay > 0) {
+            float* waiting = &m_limiterDelay[2 * m_limiterAt];
+            outLeft = waiting[0];
+            outRight = waiting[1];
+            waiting[0] = left;
+            waiting[1] = right;
+            m_limiterAt = (m_limiterAt + 1) % delay;
+        }
+        left = std::clamp(outLeft * gain, -LimiterCeiling, LimiterCeiling);
+        right = std::clamp(outRight * gain, -LimiterCeiling, LimiterCeiling);
     }
+}
+
+float TAudioMixer::LeastNeededGain(float Need)
+{
+    const size_t size = m_limiterNeeds.size();
+    // Frames that have left the window go first.
+    while (m_needsCount > 0 && m_limiterNeeds[m_needsFront].Frame + m_limiterWindow <= m_limiterFrame) {
+        m_needsFront = (m_needsFront + 1) % size;
+        --m_needsCount;
+    }
+    // Gains rise from the front of the queue to its back; a gain at least
+    // as high as the new one can never be the least again.
+    while (m_needsCount > 0 && m_limiterNeeds[(m_needsFront + m_needsCount - 1) % size].Gain >= Need)
+        --m_needsCount;
+    m_limiterNeeds[(m_needsFront + m_needsCount) % size] = TNeed{m_limiterFrame, Need};
+    ++m_needsCount;
+    return m_limiterNeeds[m_needsFront].Gain;
 }
 
 void TAudioMixer::MixModule(TModule& Module, float* Out, size_t Frames)

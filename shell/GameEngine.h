@@ -148,6 +148,7 @@ public:
     int32_t PendingMusicTime = -1; // tick at which it starts; -1 none
     int32_t PendingFadeIn = 1000;
     uint16_t PendingPosition = 0;
+    bool SoundOutputOpen = false; // the sound device played at the last frame
 
     // ----- high scores and add-on logos --------------------------------------
     THighScores HighScores;

@@ -45,6 +45,15 @@ void TQorGameEngine::QueueSound(const std::string& name, int32_t startTime, bool
 
 void TQorGameEngine::TickSounds(uint32_t now)
 {
+    // The sound device is looked after here, on the main thread: one that
+    // was lost, or was not there at start, is opened when it appears.
+    const bool open = Audio.KeepOutput(now);
+    if (open != SoundOutputOpen) {
+        SoundOutputOpen = open;
+        WriteLog(open ? "Sound device opened." : "Sound device lost: the sound comes back when it does.",
+                 open ? TLogSeverity::Information : TLogSeverity::Warning);
+    }
+
     if (PendingMusicTime != -1 && TickAfter(now, PendingMusicTime)) {
         PendingMusicTime = -1;
         StopAllMusic(Audio, MusicList, false);

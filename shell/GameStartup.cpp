@@ -132,8 +132,11 @@ void TQorGameEngine::FormCreate()
     } catch (const std::exception&) {
         throw QorException("Bass init error.");
     }
+    SoundOutputOpen = Audio.OutputOpen();
     if (noSoundDevice)
         WriteLog("No sound device: the game plays without sound.", TLogSeverity::Warning);
+    else if (!SoundOutputOpen && Audio.GetVersion() == WantedAudioVersion)
+        WriteLog("No sound device yet: the sound starts when one appears.", TLogSeverity::Warning);
     WriteLog("Bass init Ok...", TLogSeverity::Information);
 
     MorphFileFolders();

@@ -40,7 +40,7 @@ int ProgramMain(int argc, char** argv)
         platform->ShowErrorBox("Vellomir 2", "Vellomir 2 is already running.");
         return 1;
     }
-    std::unique_ptr<IAudio> audio = CreateSdlAudio();
+    std::unique_ptr<IAudio> audio = CreateSdlAudio({"Vellomir 2", "vellomir2", "game"});
     TQorGameEngine window(*platform, *audio, programFolder);
     // One optional argument: a new game then skips the tutorial's hints.
     if (argc > 1)

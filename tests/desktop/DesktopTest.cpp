@@ -2,6 +2,7 @@
 // hears from the speaker and sees of the window, through a real window
 // manager and a real sound server.
 #include "tests/desktop/Desktop.h"
+#include "tests/desktop/SoundStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,7 @@ TEST_F(DesktopTest, SoundComesBackAfterTheSoundServerRestarts)
     Say("the game's stream back after the server restarted, ms", streamBack);
     EXPECT_GE(streamBack, 0) << "no stream after the sound server restarted";
     EXPECT_LE(streamBack, 2000) << "the sound came back late";
+    const std::vector<int> stream = StreamNumbers(d->Sound());
 
     // And it is heard, from the recorder's first moment to its last.
     const TRecording after = d->Sound().Record(2000);
@@ -129,6 +131,10 @@ TEST_F(DesktopTest, SoundComesBackAfterTheSoundServerRestarts)
     Say("the music after the restart, dB RMS", after.RmsDb());
     EXPECT_GT(after.RmsDb(0, 300), AudibleDb) << "silent after the sound server restarted";
     EXPECT_GT(after.RmsDb(after.LengthMs() - 300, after.LengthMs()), AudibleDb) << "the sound did not stay";
+    // All along the one stream that came back: a device closed and opened
+    // again while it plays comes back as a new stream each time, with a gap.
+    EXPECT_EQ(stream.size(), 1u);
+    EXPECT_EQ(StreamNumbers(d->Sound()), stream) << "the game opened its sound device again while it played";
     EXPECT_TRUE(first.Running());
 }
 
@@ -258,8 +264,10 @@ TEST_F(DesktopTest, SoundVolumeSliderAt50LowersTheEffects)
     Say("sea shore at sound volume 50, loudest second, dB RMS", half);
     EXPECT_GT(full, AudibleDb) << "the sea shore is not heard";
     EXPECT_GT(half, AudibleDb) << "the sea shore is not heard at 50";
-    EXPECT_GE(full - half, 6.0);
-    EXPECT_LE(full - half, 14.0);
+    // Half the setting, half the level (-6 dB); the setting applied twice
+    // would make it a quarter (-12 dB).
+    EXPECT_GE(full - half, 4.5);
+    EXPECT_LE(full - half, 8.0);
     EXPECT_TRUE(first.Running());
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -173,7 +175,8 @@ TEST_F(MusicTest, PlayingASampleOrAModule)
         std::vector<TAudioCall> Calls; // handles: 1 the sample, 2 the module
         const char* CurrentAfter;
     } cases[] = {
-        {"Take.ogg", 80, 70, 0, 1000, {Call("SamplePlay", {1, 70})}, "none"},
+        // the sample plays at its full level; the global sound volume sets the loudness
+        {"Take.ogg", 80, 70, 0, 1000, {Call("SamplePlay", {1, 100})}, "none"},
         {"Take.ogg", 80, 0, 0, 1000, {}, "none"},
         {"Tune.mo3", 80, 70, 2, 1500,
          // the module rises to its full level; the global music volume sets the loudness
@@ -302,3 +305,48 @@ TEST_F(MusicTest, WithoutSoundEveryNameIsSilent)
 }
 
 } // namespace
+
+namespace {
+
+// The level of the sound in dB (RMS over both channels).
+double LevelDb(const std::vector<float>& Sound)
+{
+    double sum = 0;
+    for (float v : Sound)
+        sum += double(v) * v;
+    return 10 * std::log10(sum / double(Sound.size()) + 1e-30);
+}
+
+} // namespace
+
+// The options' two volume sliders follow the same law: at a setting of S the
+// sample and the music are S/100 as loud as at 100 (at 50: -6 dB), whether
+// the setting came before the sound or changed while it plays.
+class InputSoundVolume : public MusicTest {
+protected:
+    // The first 400 ms of Name played at the settings, from its start.
+    double PlayedAt(const char* Name, int MusicVolume, int SoundVolume)
+    {
+        StopAllMusic(audio, list, true);
+        audio.SetGlobalVolumes(MusicVolume, SoundVolume);
+        audio.MixFor(100);
+        PlayMusicItem(audio, Name, list, MusicVolume, SoundVolume, 0, current, 0);
+        return LevelDb(audio.MixFor(400));
+    }
+};
+
+TEST_F(InputSoundVolume, SoundAndMusicAtASettingAreThatPartAsLoud)
+{
+    LoadBoth();
+    for (const char* name : {"Take.ogg", "Tune.mo3"}) {
+        const bool isMusic = std::string(name) == "Tune.mo3";
+        auto at = [&](int volume) { return isMusic ? PlayedAt(name, volume, 100) : PlayedAt(name, 100, volume); };
+        const double full = at(100);
+        ASSERT_GT(full, -40) << name << " is not heard";
+        for (int volume : {75, 50, 25, 10}) {
+            const double level = at(volume);
+            std::printf("[volume] %s at %d: %+.2f dB\n", name, volume, level - full);
+            EXPECT_NEAR(level - full, 20 * std::log10(volume / 100.0), 0.1) << name << " at " << volume;
+        }
+    }
+}

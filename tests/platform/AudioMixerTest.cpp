@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -59,6 +61,12 @@ protected:
 
     // The left value of the last frame of Ms milliseconds of sound.
     float LevelAfter(uint32_t Ms) { return audio.MixFor(Ms).end()[-2]; }
+    // The left value of the frame Ms milliseconds into what plays from now:
+    // the output follows the mix by the limiter's lookahead.
+    float LevelAt(uint32_t Ms) { return LevelAfter(Ms + LookaheadMs); }
+
+    static constexpr uint32_t LookaheadMs = uint32_t(TAudioMixer::LimiterLookaheadSeconds * 1000);
+    const size_t delay = TAudioMixer::LimiterDelayFrames(Rate);
 
     uint32_t tick = 0;
     std::vector<int> orders;
@@ -110,7 +118,7 @@ TEST_F(AudioMixerTest, OverlappingEffectsStayBelowFullScale)
     const std::vector<float> together = audio.MixFor(400);
     const float loudest = *std::max_element(together.begin(), together.end());
     EXPECT_LT(loudest, 0.9f) << "the sum clips";
-    EXPECT_GE(*std::min_element(together.begin(), together.begin() + 2 * Rate / 4), 0.5f * 0.708f)
+    EXPECT_GE(*std::min_element(together.begin() + 2 * delay, together.begin() + 2 * (delay + Rate / 4)), 0.5f * 0.708f)
         << "the overlapping effects are pressed down too far";
     EXPECT_EQ(std::count_if(together.begin(), together.end(), [](float v) { return std::fabs(v) >= 1.0f; }), 0);
 
@@ -152,8 +160,8 @@ TEST_F(AudioMixerTest, VoiceEndsWithItsSample)
     TAudioHandle sample = LoadSample(1); // 100 ms
     TAudioHandle voice = audio.SamplePlay(sample, 100);
     std::vector<float> out = audio.MixFor(150);
-    EXPECT_FLOAT_EQ(out[2 * (Rate / 10) - 1], 0.5f);
-    EXPECT_FLOAT_EQ(out[2 * (Rate / 10)], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * (delay + Rate / 10) - 1], 0.5f);
+    EXPECT_FLOAT_EQ(out[2 * (delay + Rate / 10)], 0.0f);
     EXPECT_FALSE(audio.IsPlaying(voice));
     EXPECT_TRUE(audio.SampleVoices(sample).empty());
 }
@@ -185,7 +193,7 @@ TEST_F(AudioMixerTest, SlidesMoveTheVolumeOverMilliseconds)
     EXPECT_EQ(audio.ChannelVolume(music), 0);
     TAudioHandle voice = audio.SamplePlay(LoadSample(10), 100);
     audio.ChannelSlideVolume(voice, 0, 100);
-    EXPECT_NEAR(LevelAfter(50), 0.5f * 0.5f, 1e-3);
+    EXPECT_NEAR(LevelAt(50), 0.5f * 0.5f, 1e-3);
     audio.MixFor(50);
     EXPECT_FLOAT_EQ(LevelAfter(10), 0.0f);
 }
@@ -325,3 +333,91 @@ TEST_F(AudioMixerTest, RecordsEveryCallWithItsArgumentsAndTheClock)
 }
 
 } // namespace
+
+namespace {
+
+// Stereo tones for the limiter: a sample is a 700 Hz sine (63 frames a wave, so
+// tones started 10 ms apart are in step), Data[0] / 100 loud
+// on the left and Data[1] / 100 on the right, half a second long, at 44100 Hz.
+class InputLimiter : public ::testing::Test {
+protected:
+    static constexpr int ToneRate = 44100;
+
+    InputLimiter()
+        : audio([] { return 0u; }, TAudioDecoders{[](const uint8_t* data, size_t) {
+                                       TSamplePcm pcm{ToneRate, 2, {}};
+                                       for (int i = 0; i < ToneRate / 2; ++i) {
+                                           const float s = float(std::sin(2 * M_PI * 700.0 * i / ToneRate));
+                                           pcm.Data.push_back(s * float(data[0]) / 100);
+                                           pcm.Data.push_back(s * float(data[1]) / 100);
+                                       }
+                                       return std::optional<TSamplePcm>(pcm);
+                                   },
+                                   nullptr})
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio.Init(ToneRate));
+        audio.Start();
+    }
+
+    // The longest run of frames of one channel that stay on the same level
+    // near the top: a flat top where the wave was cut off. A sine's own top
+    // at this rate holds for at most two frames.
+    static int LongestFlatTop(const std::vector<float>& Out, int Channel, float Top)
+    {
+        int longest = 0, run = 0;
+        for (size_t i = size_t(Channel) + 2; i < Out.size(); i += 2) {
+            const bool flat = std::fabs(Out[i]) > 0.5f * Top && std::fabs(Out[i] - Out[i - 2]) < 1e-5f;
+            run = flat ? run + 1 : 0;
+            longest = std::max(longest, run + 1);
+        }
+        return longest;
+    }
+
+    THeadlessAudio audio;
+};
+
+} // namespace
+
+// Five tones that start 10 ms apart add up far beyond full scale, in one
+// channel or in both: each channel stays within the ceiling, its waves keep
+// their round tops (no run of frames cut off flat), and the limiter brings the
+// loud channel down to the ceiling, not far below.
+TEST_F(InputLimiter, OverlappingTonesAreTurnedDownWithoutCuttingTheirTops)
+{
+    struct Case {
+        uint8_t Left, Right;
+    } cases[] = {{50, 50}, {10, 60}, {60, 10}, {90, 0}, {0, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("left " + std::to_string(c.Left) + "%, right " + std::to_string(c.Right) + "%");
+        const uint8_t data[2] = {c.Left, c.Right};
+        const TAudioHandle tone = audio.SampleLoad(data, 2, 5);
+        ASSERT_NE(tone, 0u);
+        std::vector<float> out;
+        for (int i = 0; i < 5; ++i) {
+            audio.SamplePlay(tone, 100);
+            const std::vector<float> part = audio.MixFor(10);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const std::vector<float> rest = audio.MixFor(400);
+        out.insert(out.end(), rest.begin(), rest.end());
+        for (int channel : {0, 1}) {
+            const float amplitude = float(channel == 0 ? c.Left : c.Right) / 100;
+            float peak = 0;
+            for (size_t i = size_t(channel); i < out.size(); i += 2)
+                peak = std::max(peak, std::fabs(out[i]));
+            const int flat = LongestFlatTop(out, channel, TAudioMixer::LimiterCeiling);
+            std::printf("[limiter] %d%%/%d%% channel %d: peak %.2f dBFS, longest flat top %d frames\n", c.Left,
+                        c.Right, channel, 20 * std::log10(std::max(peak, 1e-9f)), flat);
+            EXPECT_LE(peak, TAudioMixer::LimiterCeiling + 1e-6f) << "channel " << channel;
+            EXPECT_LE(flat, 2) << "channel " << channel << " is cut off flat";
+            if (5 * amplitude > 1.5f * TAudioMixer::LimiterCeiling)
+                EXPECT_GE(peak, 0.9f * TAudioMixer::LimiterCeiling) << "channel " << channel << " pressed too far";
+        }
+        audio.SampleFree(tone);
+        audio.MixFor(500);
+    }
+}

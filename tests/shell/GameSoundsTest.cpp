@@ -71,7 +71,8 @@ TEST_F(GameSoundsTest, PlaySoundPlaysASampleOrStartsAModule)
     E().SoundVolume = 70;
     E().PlaySound("Click.ogg");
     ASSERT_EQ(audio.CallsNamed("SamplePlay").size(), 1u);
-    EXPECT_EQ(audio.CallsNamed("SamplePlay")[0].Args, (std::vector<int64_t>{Handle("Click.ogg"), 70}));
+    // At the sample's own full level: the global sound volume (70) alone sets the loudness.
+    EXPECT_EQ(audio.CallsNamed("SamplePlay")[0].Args, (std::vector<int64_t>{Handle("Click.ogg"), 100}));
 
     E().PlaySound("level.mo3");
     EXPECT_EQ(E().CurrentMusic, "level.mo3");

@@ -734,3 +734,42 @@ TEST_F(GameStartup, PlayingFrameQueuesTheBeltJamGaugeUntilTheFrameAfterTheJam)
     E().DrawFrame();
     EXPECT_EQ(std::find(E().RedrawRects.begin(), E().RedrawRects.end(), gauge), E().RedrawRects.end());
 }
+
+// The game started while no sound device was there (a sound server started
+// later, or a headset plugged in): the sounds load all the same, and once the
+// device appears the frame loop opens it within a moment and the title music
+// plays; a device lost during play comes back the same way.
+class InputSoundDevice : public SampleGameFixture {};
+
+TEST_F(InputSoundDevice, ADeviceThatAppearsAfterTheStartIsOpenedAndPlays)
+{
+    audio.SetOutputAbsent(true);
+    StartGame();
+    EXPECT_TRUE(Contains(LogTexts(), "No sound device yet: the sound starts when one appears."));
+    EXPECT_FALSE(Contains(LogTexts(), "No sound device: the game plays without sound."));
+    const TAudioHandle music = GetMusicHandle("sorvane.mo3", E().MusicList);
+    ASSERT_NE(music, 0u) << "the sounds were not loaded without a device";
+    Frames(50);
+    EXPECT_FALSE(audio.OutputOpen());
+
+    audio.SetOutputAbsent(false);
+    Frames(11); // 220 ms
+    EXPECT_TRUE(audio.OutputOpen()) << "the device that appeared was not opened";
+    EXPECT_EQ(audio.OutputOpenings(), 1);
+    EXPECT_TRUE(Contains(LogTexts(), "Sound device opened."));
+    EXPECT_TRUE(audio.IsPlaying(music));
+    const std::vector<float> sound = audio.MixFor(500);
+    EXPECT_GT(*std::max_element(sound.begin(), sound.end()), 0.01f) << "the title music is not heard";
+
+    // Lost during play, back when it is there again; a healthy device is
+    // left alone.
+    audio.SetOutputAbsent(true);
+    Frames(11);
+    EXPECT_FALSE(audio.OutputOpen());
+    EXPECT_TRUE(Contains(LogTexts(), "Sound device lost: the sound comes back when it does."));
+    audio.SetOutputAbsent(false);
+    Frames(11);
+    EXPECT_TRUE(audio.OutputOpen());
+    Frames(100);
+    EXPECT_EQ(audio.OutputOpenings(), 2) << "the device was opened again while it played";
+}
