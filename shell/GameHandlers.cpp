@@ -872,7 +872,7 @@ void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
     rules->Level.LevelScore = 0;
     rules->Level.DropLocked = false;
     rules->Level.DropUnlockTime = 0;
-    SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+    rules->ShowDropLock(false);
 }
 
 void TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp()
