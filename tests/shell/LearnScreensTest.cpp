@@ -92,7 +92,7 @@ TEST_F(LearnScreens, AnEmptyHighScoreTableSaysHowAScoreGetsIntoIt)
 }
 
 // The New-game window's promises: what a relaxed game scores (put pieces
-// nothing, bonuses their points), and what each helper's hammer does at its
+// nothing), and what each helper's hammer does at its
 // best, in the words the rules act on; each text fits its place.
 TEST_F(LearnScreens, TheNewGameWindowSaysWhatARelaxedGameScoresAndWhatEachHammerDoes)
 {
@@ -101,7 +101,7 @@ TEST_F(LearnScreens, TheNewGameWindowSaysWhatARelaxedGameScoresAndWhatEachHammer
         std::vector<std::string> English, German;
     };
     const std::vector<TText> texts = {
-        {"WStartGame_CBNoLose", {"never lost", "only bonuses score"}, {"kein Verlieren", "nur Boni zählen"}},
+        {"WStartGame_CBNoLose", {"never lost", "put pieces score nothing"}, {"kein Verlieren", "gelegte Teile zählen nichts"}},
         {"WStartGame_LKnightText", {"hammer"}, {"Hammer"}},
         {"WStartGame_LEnchantressText", {"hammer blow on the belt", "pieces beside it", "bonus pieces"},
          {"Schlag aufs Band", "Teile daneben", "Bonusteilen"}},
