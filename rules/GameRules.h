@@ -47,6 +47,8 @@ public:
     int32_t ConflictBorder = -1;
     int32_t ConflictCell = 0;
     int32_t BlockedFrag = -1;
+    // The last fit test found a cell of the piece on a ghost of another kind.
+    bool OnOtherGhost = false;
 
     int32_t BoardTop = 245;         // screen y of the scroll position
     int32_t BoardViewHeight = 240;
@@ -205,6 +207,10 @@ public:
     void PlanCompleteWave(int p, int32_t t);
     // Captions count + "/" + maximum of the game screen's weapon counters.
     void ShowAttackCount();
+    // Shows or hides the drop section's count of seconds and the line that
+    // names it: the lock after a drop, or the repair after a boss's crack.
+    void ShowDropLock(bool shown, bool repair = false);
+    static constexpr const char* DropLockName = "WGame_LDropSectionName";
     void ShowMagicCount();
     // Gives piece p the sparkle of a bonus piece, started now.
     void MakeBonusEffect(int p);
@@ -308,6 +314,7 @@ public:
     // Why a click of play did nothing, told to the player (TellRefusal).
     enum TRefusal {
         rfNoFit,         // the held piece's connectors disagree with the board here
+        rfGhostOnly,     // a ghost takes only a piece of its own kind
         rfSealsLink,     // the piece would close its link while pieces are still apart
         rfNoOpenEnd,     // the held piece covers no open end
         rfWandNothing,   // the wand has no piece to make at its point
@@ -535,6 +542,13 @@ private:
     std::string AshesPicture(int p) const;
     void ScrollStep();
     void CheckSteckJam(int32_t now);
+    // Tells the player, again and again, when the belt has room for only two
+    // more pieces: the jam that loses the level is near.
+    void WarnOfFullBelt(int32_t now);
+    static constexpr const char* BeltWarningHint = "WGame_HintBeltAlmostFull";
+    static constexpr int32_t BeltWarningPeriod = 6000;
+    static constexpr TPoint BeltWarningPoint{300, 540};
+    int32_t BeltWarningTime = -1; // when the warning may come again; -1 not shown
     void BetweenLevelMouseMove();
     bool DebugKey(uint16_t key, TShiftState shift);
     bool ReadFile(const std::string& name, TMemoryStream& out);

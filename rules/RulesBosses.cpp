@@ -65,7 +65,7 @@ public:
             r.Level.DropLocked = true;
             r.Level.DropUnlockTime =
                 now + 40000 - RoundToInt32(r.Game.SkillValues[skSpeed] * 40000.0 / 100);
-            host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "true");
+            r.ShowDropLock(true, true);
             host.QueueSound("BreakField.ogg", now + 500, false, 0, 0, 0);
             break;
         }

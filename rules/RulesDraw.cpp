@@ -505,11 +505,25 @@ void TQorGameRules::DrawFishkaInOtboynic(const std::string& surface)
         if (Game.Mode != 1) {
             Level.DropLocked = true;
             Level.DropUnlockTime = SaturatingAdd(static_cast<int32_t>(m_host.FrameTime()), Level.DropCooldown);
-            m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "true");
+            ShowDropLock(true, false);
         }
     } catch (...) {
         throw QorException("Exception error in TQorGameEngine.DrawFishkaInOtboynic!");
     }
+}
+
+void TQorGameRules::ShowDropLock(bool shown, bool repair)
+{
+    // The seconds left count under a line that says what they count: the
+    // drop section's lock after a drop, or its repair after a boss cracked it.
+    const std::string visible = shown ? "true" : "false";
+    m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", visible);
+    if (!m_host.WidgetExists(DropLockName))
+        return;
+    m_host.SetWidgetProperty(DropLockName, "Visible", visible);
+    const std::string text = repair ? "WResource_LDropRepair" : "WResource_LDropLocked";
+    if (shown && m_host.WidgetExists(text))
+        m_host.SetWidgetProperty(DropLockName, "Caption", m_host.GetWidgetProperty(text, "Caption"));
 }
 
 void TQorGameRules::DrawWeaponIcons(const std::string& surface)

@@ -10,6 +10,7 @@
 bool TQorGameRules::CanPutFishka(int p, TSmallPoint& anchor, TFragsOfFishka& frags)
 {
     BlockedFrag = -1;
+    OnOtherGhost = false;
     anchor = {10000, 10000};
     const TComplexFishkaType* type = TypeOf(p);
     if (!type)
@@ -24,6 +25,12 @@ bool TQorGameRules::CanPutFishka(int p, TSmallPoint& anchor, TFragsOfFishka& fra
         const int f = FragNearPoint(point);
         if (f < 0)
             return false;
+
+        // A ghost takes only a piece just like it; the refusal says so
+        // rather than only that the piece does not fit.
+        const int ghostHere = GhostIndex(f);
+        if (ghostHere >= 0 && Level.GhostFishTypes[ghostHere] != cell.CellType)
+            OnOtherGhost = true;
 
         const int busy = BusyIndex(f);
         if (busy >= 0) {
@@ -51,8 +58,7 @@ bool TQorGameRules::CanPutFishka(int p, TSmallPoint& anchor, TFragsOfFishka& fra
         anchor.x = static_cast<int16_t>(std::min<int32_t>(anchor.x, a.X));
         anchor.y = static_cast<int16_t>(std::min<int32_t>(anchor.y, a.Y));
 
-        const int ghost = GhostIndex(f);
-        if (ghost >= 0 && Level.GhostFishTypes[ghost] != cell.CellType)
+        if (OnOtherGhost)
             return false;
         frags[c - 1] = f;
     }

@@ -398,6 +398,10 @@ void TQorGameRules::MakeSkillHintText(int skill)
         text += "]";
     } else if ((skill == skLuck || skill == skSpeed || skill == skEconomy) && level == 4) {
         text += " [" + ResourceText(m_host, "WResource_L" + name + "4") + "]";
+    } else if (skill == skMind && m_host.WidgetExists("WResource_LMindPieces")) {
+        // Mind has no share to show: its line says what the two pieces
+        // shown in place of its text are.
+        text += " [" + ResourceText(m_host, "WResource_LMindPieces") + "]";
     }
     m_host.SetWidgetProperty("WBetweenLevel_LSkillCount", "Caption", text);
 }

@@ -67,7 +67,8 @@ void TQorGameRules::ClearLevel()
     // game or a loaded game would refuse drops the level never locked.
     Level.DropLocked = false;
     Level.DropUnlockTime = 0;
-    m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+    ShowDropLock(false);
+    BeltWarningTime = -1;
     FishkaUnderCursor = -1;
     Level.LastPutFishka = -1;
     // Every piece is gone, so no piece can be under the mouse either.

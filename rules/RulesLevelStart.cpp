@@ -83,10 +83,14 @@ bool TQorGameRules::StartLevel(int n)
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
     Game.BoardFadeStart = SaturatingAdd(now, 1000);
 
-    if (n < 1 || n > 4 || DemoPlaying)
+    // The first four levels always introduce themselves; a later level does
+    // when it brings something new, which its introduction text then tells.
+    const std::string captionLabel = "WResource_LType" + std::to_string(n);
+    const bool introduced = m_host.WidgetExists(captionLabel) &&
+                            !m_host.GetWidgetProperty(captionLabel, "Caption").empty();
+    if (n < 1 || (n > 4 && !introduced) || DemoPlaying)
         return true;
 
-    const std::string captionLabel = "WResource_LType" + std::to_string(n);
     if (m_host.WidgetExists(captionLabel))
         m_host.SetWidgetProperty("WType_LCaption", "Caption", m_host.GetWidgetProperty(captionLabel, "Caption"));
     const std::string arrows = n == 2 ? "true" : "false";

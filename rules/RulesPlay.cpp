@@ -469,7 +469,7 @@ void TQorGameRules::PutHeldFishka()
     TFragsOfFishka frags;
     frags.fill(-1);
     if (!CanPutFishka(p, anchor, frags)) {
-        TellRefusal(rfNoFit);
+        TellRefusal(OnOtherGhost ? rfGhostOnly : rfNoFit);
         m_host.PlaySound("Error.ogg");
         if (BlockedFrag != -1) {
             HighlightPicture = FindPictureAtFrag(BlockedFrag);

@@ -23,6 +23,8 @@ const char* TQorGameRules::RefusalHint(TRefusal why)
     switch (why) {
     case rfNoFit:
         return "WGame_Hint2";
+    case rfGhostOnly:
+        return "WGame_HintGhost";
     case rfSealsLink:
         return "WGame_Hint1";
     case rfNoOpenEnd:

@@ -19,6 +19,7 @@ constexpr int32_t FadeTime = 2000;
 constexpr int32_t RechargePeriod = 60000;
 constexpr int32_t SweepVelocity = 2;
 constexpr size_t JamPieces = 7;
+constexpr int32_t OneCellPieceWidth = 40;
 constexpr double LuckChance = 0.3;
 
 // Whether the timer t has passed: now is later than it.
@@ -111,7 +112,7 @@ void TQorGameRules::TickGamePlayTimer(uint32_t now)
 
     if (Level.DropLocked && Passed(Level.DropUnlockTime, t)) {
         Level.DropLocked = false;
-        m_host.SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+        ShowDropLock(false);
         m_host.DeletePartEffectByName("BrokenDrop");
     } else {
         m_host.SetWidgetProperty("WGame_LDropSectionCount", "Caption",
@@ -241,8 +242,29 @@ void TQorGameRules::ScrollStep()
         Game.BoardRedrawPending = true;
 }
 
+void TQorGameRules::WarnOfFullBelt(int32_t now)
+{
+    // The belt's length taken by its pieces and their gaps, against the room
+    // of two more one-cell pieces: the jam is then two or three new pieces
+    // and the grace time away, and the player is told while he can still put
+    // or drop pieces. The warning comes again while the belt stays that full.
+    int64_t taken = 0;
+    for (const int32_t p : Steck)
+        taken += int64_t(SteckPictureSize(p).X) + Game.BeltGap;
+    const int64_t room = int64_t(SteckEntryX - SteckLeft) - taken;
+    if (room >= 2 * (int64_t(OneCellPieceWidth) + Game.BeltGap) || Level.LevComplete) {
+        BeltWarningTime = -1;
+        return;
+    }
+    if (BeltWarningTime >= 0 && !Passed(BeltWarningTime, now))
+        return;
+    BeltWarningTime = SaturatingAdd(now, BeltWarningPeriod);
+    ShowHintAt(BeltWarningHint, BeltWarningPoint.X, BeltWarningPoint.Y, 3);
+}
+
 void TQorGameRules::CheckSteckJam(int32_t now)
 {
+    WarnOfFullBelt(now);
     auto x = [this](int32_t p) { return p >= 0 && p < static_cast<int>(Fishkas.size()) ? Fishkas[p].x : 0; };
     const size_t n = Steck.size();
     bool jammed = false;
@@ -253,7 +275,10 @@ void TQorGameRules::CheckSteckJam(int32_t now)
     Game.SteckJammed = jammed;
     if (!jammed || int64_t(now) - Game.JamStart <= Game.JamGrace || Level.LevComplete)
         return;
-    // The belt is full: the level is lost.
+    // The belt is full: the level is lost, which its window says; the
+    // warning gives way.
+    if (m_host.WidgetExists(BeltWarningHint))
+        m_host.SetWidgetProperty(BeltWarningHint, "Visible", "false");
     Game.ScreenState = ssFrozen;
     SetCursorTool(ctNormal);
     m_host.ShowModalWindow("WGameOver");

@@ -872,7 +872,9 @@ void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
     rules->Level.LevelScore = 0;
     rules->Level.DropLocked = false;
     rules->Level.DropUnlockTime = 0;
-    SetWidgetProperty("WGame_LDropSectionCount", "Visible", "false");
+    for (const char* name : {"WGame_LDropSectionCount", TQorGameRules::DropLockName})
+        if (InterfaceEngine->FindObject(name))
+            SetWidgetProperty(name, "Visible", "false");
 }
 
 void TQorGameEngine::WBetweenLevel_BChangeHelper_MouseUp()

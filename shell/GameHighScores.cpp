@@ -16,6 +16,8 @@ namespace {
 
 const char* const HighScoresFile = "HighScores.dat";
 const char* const HighScoresGrid = "WHighScores_GHighScores";
+// Shown over the table while it holds no score, and says how one gets in.
+const char* const NoHighScoresLabel = "WHighScores_LEmpty";
 // The box the player types a name for the table into.
 const char* const NameEdit = "WGameComplete_EName";
 // Entries read from the file: the table holds at most this many after loading.
@@ -143,6 +145,8 @@ void TQorGameEngine::WTitle_BHighScores_MouseUp()
             grid->Cells[grid->Cells.size() - 2].Text = Utf8ToWide(CleanHighScoreName(HighScores[i].Name));
     }
     grid->Invalidate();
+    if (InterfaceEngine->FindObject(NoHighScoresLabel))
+        SetWidgetProperty(NoHighScoresLabel, "Visible", HighScores.empty() ? "true" : "false");
 }
 
 void TQorGameEngine::WGameComplete_BOk_MouseUp()
@@ -200,6 +204,5 @@ void TQorGameEngine::WClearHighScores_BOk_MouseUp()
         return;
     }
     HighScores.clear();
-    if (auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(HighScoresGrid)))
-        grid->ClearRows();
+    WTitle_BHighScores_MouseUp();
 }

@@ -100,6 +100,9 @@ TEST_F(RefusalCues, EveryRefusalOfATourIsToldWhereItHappened)
     player.LoadGame("Start");
     ASSERT_EQ(h.TopWindow(), "WBetweenLevel") << h.Failure();
     player.ChooseSkillAndPlay();
+    // Level 6 introduces its quest pieces first.
+    if (h.WidgetShown("WType_BOK"))
+        h.ClickWidget("WType_BOK");
     TQorGameRules& r = h.R();
     ASSERT_EQ(r.Game.CurLevel, 6);
     for (int i = 0; i < 600 && (r.Level.CurrentY != r.ScrollTarget || r.Level.BoardAlpha < 255); ++i)

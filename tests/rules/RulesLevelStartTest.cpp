@@ -324,3 +324,32 @@ TEST_F(TRulesLevelStartTest, HintBubblesFollowThePoint)
     EXPECT_THAT(host.Calls, IsEmpty());
     EXPECT_THAT(host.Rects, IsEmpty());
 }
+
+// A level after the fourth introduces itself only when it brings something
+// new, which its introduction text tells; one without a text starts at once.
+using LearnLevelStart = TRulesLevelStartTest;
+TEST_F(LearnLevelStart, ALaterLevelShowsItsIntroductionWhenItHasAText)
+{
+    struct TCase {
+        int Level;
+        const char* Text; // nullptr: no introduction label at all
+        bool Shown;
+    } const cases[] = {
+        {8, "A boss lives on this board.", true},
+        {9, "", false},
+        {5, nullptr, false},
+        {3, nullptr, true}, // the first four always show theirs
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.Level));
+        host = TFakeGameHost();
+        SetUp();
+        if (c.Text)
+            host.Widgets[{"WResource_LType" + std::to_string(c.Level), "Caption"}] = c.Text;
+        rules->StartLevel(c.Level);
+        const bool shown = std::find(host.Calls.begin(), host.Calls.end(), "ShowModal WType") != host.Calls.end();
+        EXPECT_EQ(shown, c.Shown);
+        if (c.Shown && c.Text)
+            EXPECT_EQ(W("WType_LCaption", "Caption"), c.Text);
+    }
+}

@@ -16,7 +16,7 @@ namespace {
 
 const char* const RefusalHints[] = {"WGame_Hint1",      "WGame_Hint2",     "WGame_HintNoOpenEnd", "WGame_HintWand",
                                     "WGame_HintHammer", "WGame_HintDrop",  "WGame_HintEmptyBelt", "WGame_HintAshes",
-                                    "WGame_HintBeltFull", "WGame_HintTakeBack"};
+                                    "WGame_HintBeltFull", "WGame_HintTakeBack", "WGame_HintGhost"};
 
 class TRulesRefusalsTest : public TSampleBoardTest {
 public:
@@ -337,4 +337,38 @@ TEST_F(TRulesRefusalsTest, ALevelStartedShowsItsOwnScore)
     rules->Game.TotalScore = 18;
     rules->StartLevel(5);
     EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreCount", "Caption"), "18");
+}
+
+// A ghost takes only a piece just like it: a piece of another kind on a ghost
+// is told that, not to be turned; the ghost's own piece is put, and a piece
+// that does not fit where no ghost is still hears that it does not fit.
+using LearnGhostRefusal = TRulesRefusalsTest;
+TEST_F(LearnGhostRefusal, APieceOfAnotherKindOnAGhostIsToldThatTheGhostTakesOnlyItsOwnPiece)
+{
+    struct TCase {
+        const char* Held;
+        bool Ghost;
+        const char* Hint; // empty: the piece is put
+    } const cases[] = {
+        {"24", true, "WGame_HintGhost"}, // no connector toward the open end
+        {"1", true, "WGame_HintGhost"},  // meets the open end, but is not the ghost
+        {"13", true, ""},                // the ghost's own piece
+        {"24", false, "WGame_Hint2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Held + std::string(c.Ghost ? " on a ghost" : " on a free place"));
+        host = TFakeGameHost();
+        SetUp();
+        Place("3", Frag(1, 5));
+        if (c.Ghost)
+            Ghost("13", Frag(2, 5));
+        Hold(c.Held, Frag(2, 5));
+        HoldOver(Frag(2, 5));
+        FindOpenEnds();
+        host.Calls.clear();
+        const int held = rules->FishkaUnderCursor;
+        Click();
+        EXPECT_EQ(HintShown(), c.Hint);
+        EXPECT_EQ(rules->FishkaUnderCursor, *c.Hint ? held : -1);
+    }
 }
