@@ -152,8 +152,36 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
     if (!ArchiveBuilt())
         QOR_SKIP_MISSING("the sample archive is not built");
     TPlayHarness h(TestName());
-    EnterLevel(h, 7);
+    EnterLevel(h, 3);
     TQorGameRules& r = h.R();
+    TScriptedPlayer player(h);
+    // Played on until the view follows the link down the level, with two
+    // open ends in view apart from each other.
+    auto twoEnds = [&r] {
+        for (const TOpenEnd& a : r.Level.OpenEnds)
+            for (const TOpenEnd& b : r.Level.OpenEnds) {
+                if (!r.Board.FragUsable(a.Frag) || !r.Board.FragUsable(b.Frag))
+                    continue;
+                const TPoint pa = r.Board.AnchorPoint(a.Frag), pb = r.Board.AnchorPoint(b.Frag);
+                auto seen = [&r](int32_t y) { return y > r.Level.CurrentY - r.BoardTop + 40 && y < r.Level.CurrentY + 200; };
+                const int64_t dx = pa.X - pb.X, dy = pa.Y - pb.Y;
+                if (seen(pa.Y) && seen(pb.Y) && dx * dx + dy * dy >= 150 * 150)
+                    return true;
+            }
+        return false;
+    };
+    player.PlayUntil(
+        [&r, &twoEnds] {
+            return r.ScrollTarget > r.Level.ScrollMinY + r.BoardTop + 40 && r.Level.CurrentY == r.ScrollTarget &&
+                   r.FishkaUnderCursor < 0 && twoEnds();
+        },
+        8000);
+    ASSERT_FALSE(h.Failed()) << h.Failure();
+    // The drop section free and open.
+    for (int i = 0; i < 2000 && (r.Level.FishkaInOtb != -1 || r.Level.DropUnlockTime > static_cast<int32_t>(h.Now()) ||
+                                 r.Steck.size() < 3);
+         ++i)
+        h.Frame();
     for (int i = 0; i < 1000 && r.Steck.size() < 3; ++i)
         h.Frame();
     ASSERT_GE(r.Steck.size(), 3u) << "the belt brought no pieces";
@@ -161,25 +189,40 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
 
     // Where a held piece fits: the mouse points in the view and the frags its
     // cells would cover, as the game shows them under the held piece.
-    auto fits = [&h, &r]() {
-        std::vector<std::pair<TPoint, std::vector<int>>> found;
-        for (int y = 20; y < 480; y += 6)
-            for (int x = 20; x < 590; x += 6) {
-                h.MoveMouse(x, y);
-                if (!r.Level.HeldFits)
-                    continue;
-                std::vector<int> frags;
-                for (int f : r.HeldFishkaFrags)
-                    if (f >= 0)
-                        frags.push_back(f);
-                std::sort(frags.begin(), frags.end());
-                // A put covers an open end.
-                bool end = false;
-                for (const TOpenEnd& e : r.Level.OpenEnds)
-                    end = end || std::find(frags.begin(), frags.end(), e.Frag) != frags.end();
-                if (end)
-                    found.emplace_back(TPoint{x, y}, frags);
-            }
+    struct TPlace {
+        TPoint At;
+        std::vector<int> Frags;
+        int Turns = 0;
+    };
+    auto turn = [&h](int times) {
+        for (int i = 0; i < times; ++i) {
+            h.MouseDown(TMouseButton::mbRight);
+            h.MouseUp(TMouseButton::mbRight);
+        }
+    };
+    // Every turn of the held piece is tried; it ends as it began.
+    auto fits = [&h, &r, &turn]() {
+        std::vector<TPlace> found;
+        for (int turns = 0; turns < 4; ++turns) {
+            for (int y = 20; y < 480; y += 6)
+                for (int x = 20; x < 590; x += 6) {
+                    h.MoveMouse(x, y);
+                    if (!r.Level.HeldFits)
+                        continue;
+                    std::vector<int> frags;
+                    for (int f : r.HeldFishkaFrags)
+                        if (f >= 0)
+                            frags.push_back(f);
+                    std::sort(frags.begin(), frags.end());
+                    // A put covers an open end.
+                    bool end = false;
+                    for (const TOpenEnd& e : r.Level.OpenEnds)
+                        end = end || std::find(frags.begin(), frags.end(), e.Frag) != frags.end();
+                    if (end)
+                        found.push_back({TPoint{x, y}, frags, turns});
+                }
+            turn(1);
+        }
         return found;
     };
 
@@ -201,8 +244,8 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
     int farthest = -1;
     r.FindOpenEnds(farthest);
     // The first put goes as near the farthest open end as the piece fits
-    // (the view wants to follow it), the second lands well away from it
-    // (neither put touches the other's cells).
+    // (the view wants to follow it), the second lands away from it (on
+    // other cells, two cells off at least).
     const int32_t farY = r.Board.AnchorPoint(farthest).Y;
     auto nearness = [&r, farY](const std::vector<int>& frags) {
         int32_t best = INT32_MAX;
@@ -210,19 +253,23 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
             best = std::min(best, std::abs(r.Board.AnchorPoint(f).Y - farY));
         return best;
     };
-    std::vector<std::pair<TPoint, std::vector<int>>> ordered = firstPlaces;
+    std::vector<TPlace> ordered = firstPlaces;
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](const auto& a, const auto& b) { return nearness(a.second) < nearness(b.second); });
+                     [&](const TPlace& a, const TPlace& b) { return nearness(a.Frags) < nearness(b.Frags); });
     const int32_t targetBefore = r.ScrollTarget;
     // The first place the game takes the piece on (a place may still be
     // refused for closing its link).
-    std::optional<std::pair<TPoint, std::vector<int>>> put1, put2;
+    std::optional<TPlace> put1, put2;
     int tries = 0;
-    for (const auto& a : ordered) {
-        std::optional<std::pair<TPoint, std::vector<int>>> apart;
-        for (const auto& b : secondPlaces) {
-            const int dx = a.first.X - b.first.X, dy = a.first.Y - b.first.Y;
-            if (dx * dx + dy * dy >= 160 * 160) {
+    int turned = 0; // turns of the held first piece
+    for (const TPlace& a : ordered) {
+        std::optional<TPlace> apart;
+        for (const TPlace& b : secondPlaces) {
+            const int dx = a.At.X - b.At.X, dy = a.At.Y - b.At.Y;
+            std::vector<int> shared;
+            std::set_intersection(a.Frags.begin(), a.Frags.end(), b.Frags.begin(), b.Frags.end(),
+                                  std::back_inserter(shared));
+            if (shared.empty() && dx * dx + dy * dy >= 90 * 90) {
                 apart = b;
                 break;
             }
@@ -231,7 +278,9 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
             continue;
         if (++tries > 40)
             break;
-        h.MoveMouse(a.first.X, a.first.Y);
+        h.MoveMouse(a.At.X, a.At.Y);
+        turn((a.Turns - turned + 4) % 4);
+        turned = a.Turns;
         h.MouseDown();
         h.MouseUp();
         if (r.Fishkas[static_cast<size_t>(first)].FishState == fsBoard) {
@@ -242,7 +291,8 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
         h.Frame();
     }
     ASSERT_TRUE(put1 && put2) << "no two places apart that the game takes (" << firstPlaces.size() << " and "
-                              << secondPlaces.size() << " places, " << tries << " tried)";
+                              << secondPlaces.size() << " places, " << tries << " tried, " << r.Level.OpenEnds.size()
+                              << " open ends, two apart " << twoEnds() << ")";
     ASSERT_NE(r.ScrollTarget, targetBefore) << "the first put gave the view nowhere to go";
     const uint32_t putAt = h.Now();
 
@@ -254,13 +304,14 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
     ASSERT_EQ(r.Level.FishkaInOtb, second) << "the second piece left the drop section";
     h.Click(inDrop.x + 10, inDrop.y + 10);
     ASSERT_EQ(r.FishkaUnderCursor, second);
+    turn(put2->Turns);
     while (h.Now() - putAt < 600) {
         const uint32_t left = 600 - (h.Now() - putAt);
-        h.MoveMouse(put2->first.X + (700 - put2->first.X) * static_cast<int>(left) / 400,
-                    put2->first.Y + (450 - put2->first.Y) * static_cast<int>(left) / 400);
+        h.MoveMouse(put2->At.X + (700 - put2->At.X) * static_cast<int>(left) / 400,
+                    put2->At.Y + (450 - put2->At.Y) * static_cast<int>(left) / 400);
         h.Frame();
     }
-    h.MoveMouse(put2->first.X, put2->first.Y);
+    h.MoveMouse(put2->At.X, put2->At.Y);
     h.MouseDown();
     h.MouseUp();
     EXPECT_EQ(r.Fishkas[static_cast<size_t>(second)].FishState, fsBoard)
@@ -270,7 +321,7 @@ TEST(InputPutsInARow, TwoPutsChosenFromTheScreenBothLand)
         if (r.Level.FishArrInd[i] == second)
             landed.push_back(r.Level.FragsBusy[i]);
     std::sort(landed.begin(), landed.end());
-    EXPECT_EQ(landed, put2->second) << "the second piece landed off the cells the player chose";
+    EXPECT_EQ(landed, put2->Frags) << "the second piece landed off the cells the player chose";
 
     // The view goes where the play is once the player rests.
     for (int i = 0; i < 200 && r.Level.CurrentY != r.ScrollTarget; ++i)
