@@ -248,6 +248,9 @@ TEST(EveryControl, EveryVisibleControlOfEveryWindowDoesSomething)
             h.MoveMouse(at.X, at.Y);
             h.Frame();
             h.Frame();
+            // A window the game opened by itself is read before it is clicked.
+            for (int i = 0; i < 100 && h.E().HoldsPresses(); ++i)
+                h.Frame();
             const std::string before = Fingerprint(h);
             // Nothing changes by itself in the scene.
             h.Frame();
