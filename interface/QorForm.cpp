@@ -10,7 +10,11 @@
 // ---------------------------------------------------------------------------
 // TQorForm.
 
-QOR_PUBLISH(TQorForm) { return {QorProp<Self>("HeadLine", &Self::GetHeadLine, &Self::SetHeadLine)}; }
+QOR_PUBLISH(TQorForm)
+{
+    return {QorProp<Self>("HeadLine", &Self::GetHeadLine, &Self::SetHeadLine), QOR_PROP(DefaultButton),
+            QOR_PROP(CancelButton)};
+}
 
 std::string TQorForm::GetHeadLine() const
 {
@@ -228,6 +232,11 @@ void TQorForm::Assign(const TQorObject& source)
     const std::vector<TQorInterfaceObject*> sourceChildren = src ? src->Children : std::vector<TQorInterfaceObject*>{};
     TQorInterfaceObject::Assign(source);
     Children.clear();
+    // The clone's buttons are the clones of the source's.
+    if (src) {
+        DefaultButton = src->DefaultButton.empty() ? std::string() : GetName() + src->DefaultButton;
+        CancelButton = src->CancelButton.empty() ? std::string() : GetName() + src->CancelButton;
+    }
     TQorEngine* engine = TQorObject::GetEngine();
     if (!engine)
         return;

@@ -30,6 +30,10 @@ public:
     std::vector<TQorInterfaceObject*> Children;
     // The focusable children, each at the index of its TabOrder.
     std::vector<TQorFocusedObject*> TabList;
+    // The button that Enter, keypad Enter and Space press, and the one that
+    // Escape presses (the window's way out); empty: the key presses nothing.
+    std::string DefaultButton;
+    std::string CancelButton;
 
     // "left;top;right;bottom;"
     std::string GetHeadLine() const;

@@ -242,8 +242,59 @@ void TQorInterfaceEngine::KeyDown(uint16_t& key, TShiftState shift)
 {
     if (TQorForm* top = GetTopForm()) {
         top->KeyDown(key, shift);
+        PressKeyButton(*top, key, shift);
         ProcessScripts();
     }
+}
+
+namespace {
+
+// The widget and every window it lies in are visible.
+bool ShownInside(const TQorInterfaceObject& widget)
+{
+    for (const TQorInterfaceObject* w = &widget; w; w = w->ParentForm())
+        if (!w->Visible)
+            return false;
+    return true;
+}
+
+bool HasFocusedEdit(const TQorForm& form)
+{
+    for (const TQorInterfaceObject* child : form.Children) {
+        if (const auto* inner = dynamic_cast<const TQorForm*>(child); inner && HasFocusedEdit(*inner))
+            return true;
+        if (const auto* edit = dynamic_cast<const TQorEdit*>(child); edit && edit->Focused && !edit->ReadOnly)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TQorLabel* TQorInterfaceEngine::KeyButton(const TQorForm& form, uint16_t key, TShiftState shift)
+{
+    if (shift & (ssAlt | ssCtrl))
+        return nullptr;
+    const std::string* name = nullptr;
+    if (key == VK_RETURN || (key == VK_SPACE && !HasFocusedEdit(form)))
+        name = &form.DefaultButton;
+    else if (key == VK_ESCAPE)
+        name = &form.CancelButton;
+    if (!name || name->empty())
+        return nullptr;
+    auto* button = dynamic_cast<TQorLabel*>(FindObject(*name));
+    return button && ShownInside(*button) ? button : nullptr;
+}
+
+bool TQorInterfaceEngine::PressKeyButton(const TQorForm& form, uint16_t key, TShiftState shift)
+{
+    TQorLabel* button = KeyButton(form, key, shift);
+    if (!button)
+        return false;
+    // The key presses the button as a click on it does.
+    button->RunEventScript(button->OnMouseDown, button->SoundMouseDown);
+    button->RunEventScript(button->OnMouseUp, button->SoundMouseUp);
+    return true;
 }
 
 void TQorInterfaceEngine::KeyPress(char16_t& key)

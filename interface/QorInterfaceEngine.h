@@ -32,6 +32,7 @@ class TMemoryStream;
 class TQorFontEngine;
 class TQorForm;
 class TQorInterfaceObject;
+class TQorLabel;
 class TPlatform;
 
 // The host object whose published handlers scripts call by name
@@ -144,6 +145,15 @@ public:
 
     // ---- Input: to the top window only, then the queued scripts run;
     // nothing while no window is shown.
+    // The button of the window that the key presses: Enter (keypad Enter
+    // too) and Space the window's DefaultButton (Space not while an edit box
+    // of the window has the focus), Escape its CancelButton; nil when the
+    // window names none, the button is hidden, or Alt or Ctrl is held.
+    TQorLabel* KeyButton(const TQorForm& form, uint16_t key, TShiftState shift);
+    // Queues the scripts of that button as a click on it does; False when
+    // the key presses no button. KeyDown does it after the top window had
+    // the key.
+    bool PressKeyButton(const TQorForm& form, uint16_t key, TShiftState shift);
     void KeyDown(uint16_t& key, TShiftState shift);
     void KeyPress(char16_t& key);
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);

@@ -113,6 +113,10 @@ public:
     virtual bool WidgetExists(const std::string& name) = 0;
     // Shows a window modally on top of the others.
     virtual void ShowModalWindow(const std::string& name) = 0;
+    // Shows a window that the game opens by itself (the level lost, the
+    // level done): a press the player made before it could be seen does not
+    // reach it.
+    virtual void ShowWindowUnasked(const std::string& name) { ShowModalWindow(name); }
     // Runs a published handler of the main window by name ("WBetweenLevel_RBSkillChange_MouseUp").
     virtual void ExecMethod(const std::string& handler) = 0;
     // A screen effect as CreateQorEffect makes it, whose function of the given

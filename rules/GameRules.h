@@ -57,6 +57,13 @@ public:
     int32_t ScrollVelocity = 0;
     int32_t ScrollMinStep = -10;
     int32_t ScrollMaxStep = 10;
+    // The view stands still until this tick (the scroll toward ScrollTarget
+    // waits): after every click on the board, so that the next piece lands on
+    // the cell the player chose from the board as it stood, and while the
+    // player looks ahead with the wheel.
+    int32_t ScrollHoldUntil = 0;
+    bool ScrollRestart = false; // the next step starts the run toward the target afresh
+    bool LookingAhead = false;  // the wheel moved the view away from the play
     TIntegers SpreadVisited;
     int32_t BlinkPhase = 0;
     int32_t BlinkTime = 0;
@@ -259,6 +266,13 @@ public:
 
     // ----- play: clicks, mouse moves, keys, the tick --------------------------
     static constexpr int32_t ScrollLead = 80;   // the view stops this far above the farthest open end
+    // After a click on the board the view waits this long before it moves:
+    // a player chooses the next cell from the board as it stands and clicks
+    // it well within a second.
+    static constexpr int32_t ScrollSettleMs = 1000;
+    static constexpr int32_t LookAheadHoldMs = 3000; // the looked-ahead view stays this long after a turn
+    static constexpr int32_t LookAheadStep = 60;     // pixels per wheel notch
+    static constexpr int32_t WheelNotch = 120;       // wheel delta of one notch
     static constexpr int32_t HighlightTime = 1000;
     static constexpr int32_t ReturnFlightTime = 300;
 
@@ -454,6 +468,17 @@ public:
     void CheckBonusElements(bool playSounds);
     // Finds the open ends and aims the scroll at the farthest one.
     void AimScrollAtOpenEnds();
+    // The view waits ms before it moves toward its target (a longer wait
+    // already running stays); a run under way stops where it is.
+    void HoldScroll(int32_t ms);
+    // The wheel during play without a held piece: the view moves by notches
+    // (up for a turn away from the player, down toward) within the level and
+    // stays there until LookAheadHoldMs pass without a turn or the player
+    // takes a piece; then it goes back where the play is.
+    void LookAhead(int32_t wheelDelta);
+    void EndLookAhead();
+    // No wait: a new level or a loaded game scrolls into place at once.
+    void ReleaseScrollHold();
     // Whether a connector of the point's piece reaches a frag of the main link.
     bool BonusPointReached(const TBonusPoint& point) const;
 
@@ -541,6 +566,11 @@ private:
     bool TickFishkaEffects(int p, uint32_t now);
     std::string AshesPicture(int p) const;
     void ScrollStep();
+    bool ScrollHeld() const;
+    // The view moved: the board is drawn again and what depends on the view
+    // (the bosses in view, the held piece's fit marks, the wand's preview)
+    // follows it.
+    void ViewMoved();
     void CheckSteckJam(int32_t now);
     // Tells the player, again and again, when the belt has room for only two
     // more pieces: the jam that loses the level is near.

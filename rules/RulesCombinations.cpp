@@ -358,7 +358,7 @@ void TQorGameRules::AfterLEvelComplete()
     }
 
     m_host.PlaySound("LevelDone.ogg");
-    m_host.ShowModalWindow("WLevelComplete");
+    m_host.ShowWindowUnasked("WLevelComplete");
     m_host.ChangeMusic("sorvane.mo3", 0, 1000, 0, 5000);
 
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());

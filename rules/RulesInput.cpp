@@ -194,6 +194,8 @@ void TQorGameRules::TakeSteckFishkaByKey(int position)
     if (p < 0 || p >= static_cast<int>(Fishkas.size()) || Fishkas[p].Fired)
         return;
     Steck.erase(Steck.begin() + position);
+    // A piece in hand: the view goes back to the play.
+    EndLookAhead();
     FishkaUnderCursor = p;
     Fishkas[p].FishState = fsHeld;
     int32_t hw = 0, hh = 0;
@@ -220,13 +222,8 @@ void TQorGameRules::FormKeyDown(uint16_t& key, TShiftState shift)
         m_host.ChangeWindowMode();
         return;
     }
-    if (key == VK_RETURN) {
-        const std::string top = m_host.TopWindowName();
-        if (top == "WSaveGame")
-            m_host.ExecMethod("WSaveGame_BSave_MouseUp");
-        else if (top == "WLoadGame")
-            m_host.ExecMethod("WLoadGame_BLoad_MouseUp");
-    }
+    // Enter in the save and load windows (and in every other window) presses
+    // the window's default button: the interface engine does it below.
 
     const bool inPlay = playing && !Level.LevComplete;
     const bool digit = key >= '1' && key <= '9';
@@ -268,9 +265,13 @@ void TQorGameRules::FormKeyDown(uint16_t& key, TShiftState shift)
             PauseGameTime();
             m_host.ExecMethod("WGame_BMenu_MouseUp");
             m_host.ShowModalWindow("WGameMenu");
-        } else if (Game.ScreenState == ssFrozen && m_host.TopWindowName() == "WGameMenu") {
+            // The menu just opened: the same key must not take its way out.
+            return;
+        }
+        if (Game.ScreenState == ssFrozen && m_host.TopWindowName() == "WGameMenu") {
             m_host.ExecMethod("WGameMenu_BResume_MouseUp");
             m_host.HideTopWindow();
+            return;
         }
     }
 

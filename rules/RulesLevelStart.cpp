@@ -73,6 +73,7 @@ bool TQorGameRules::StartLevel(int n)
     int farthest = 0;
     FindOpenEnds(farthest);
     Level.CurrentY = SaturatingAdd(Level.ScrollMaxY, -1000);
+    ReleaseScrollHold();
     SetScrollTarget(farthest);
 
     Game.ScreenState = ssPlaying;

@@ -210,6 +210,9 @@ void TQorGameRules::ClickLeft()
 {
     const TPoint mouse = Point(MouseX, MouseY);
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
+    // The board stands still under the player's clicks on it.
+    if (PointInRect(FishkaUnderCursor >= 0 ? BoardAreaHeld : BoardMouseArea, mouse))
+        HoldScroll(ScrollSettleMs);
 
     if (FishkaUnderCursor >= 0) {
         if (PointInRect(DropSectionArea, mouse) && Level.FishkaInOtb == -1) {
@@ -389,6 +392,8 @@ void TQorGameRules::TakeFishkaAt(int p)
         Level.DropUnlockTime = 0;
     }
 
+    // A piece in hand: the view goes back to the play.
+    EndLookAhead();
     FishkaUnderCursor = p;
     Fishkas[p].FishState = fsHeld;
     if (Fishkas[p].Hiden) {

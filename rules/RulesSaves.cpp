@@ -468,6 +468,7 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         FindOpenEnds(farthest);
         if (Board.FragUsable(farthest) && Board.AnchorPoint(farthest).Y - ScrollLead < 9000)
             Level.CurrentY = Board.AnchorPoint(farthest).Y - ScrollLead + 200;
+        ReleaseScrollHold();
         SetScrollTarget(farthest);
 
         applyHelperFile();

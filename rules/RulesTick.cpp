@@ -203,8 +203,18 @@ void TQorGameRules::ScrollStep()
         RedrawBoardPictures();
         return;
     }
-    if (ScrollTarget == y)
+    if (ScrollTarget == y) {
+        LookingAhead = false;
         return;
+    }
+    if (ScrollHeld())
+        return;
+    if (ScrollRestart) {
+        ScrollRestart = false;
+        LookingAhead = false;
+        ScrollVelocity = 0;
+        ScrollMid = static_cast<int32_t>((int64_t(ScrollTarget) + y) / 2);
+    }
     bool arrived;
     const bool up = ScrollTarget < y;
     if (up) {
@@ -232,6 +242,59 @@ void TQorGameRules::ScrollStep()
             DoNexttutorialStep();
         }
     }
+    ViewMoved();
+}
+
+bool TQorGameRules::ScrollHeld() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(m_host.FrameTime()) - static_cast<uint32_t>(ScrollHoldUntil)) < 0;
+}
+
+void TQorGameRules::HoldScroll(int32_t ms)
+{
+    const int32_t until = static_cast<int32_t>(static_cast<uint32_t>(m_host.FrameTime()) + static_cast<uint32_t>(ms));
+    if (!ScrollHeld() || static_cast<int32_t>(static_cast<uint32_t>(until) - static_cast<uint32_t>(ScrollHoldUntil)) > 0)
+        ScrollHoldUntil = until;
+    if (Level.CurrentY != ScrollTarget)
+        ScrollRestart = true;
+}
+
+void TQorGameRules::ReleaseScrollHold()
+{
+    ScrollHoldUntil = static_cast<int32_t>(m_host.FrameTime());
+    ScrollRestart = false;
+    LookingAhead = false;
+    ScrollVelocity = 0;
+}
+
+void TQorGameRules::LookAhead(int32_t wheelDelta)
+{
+    if (Level.LevComplete || wheelDelta == 0)
+        return;
+    const int64_t notches = wheelDelta / WheelNotch != 0 ? wheelDelta / WheelNotch : wheelDelta > 0 ? 1 : -1;
+    const int64_t top = int64_t(Level.ScrollMinY) + BoardTop;
+    const int64_t bottom = int64_t(Level.ScrollMaxY) - BoardViewHeight;
+    // The same bounds as the scroll's own target, the lower one winning.
+    const int64_t y = std::min(std::max(int64_t(Level.CurrentY) - notches * LookAheadStep, top), bottom);
+    if (y == Level.CurrentY)
+        return;
+    Level.CurrentY = static_cast<int32_t>(y);
+    LookingAhead = true;
+    ScrollRestart = true;
+    ScrollHoldUntil = static_cast<int32_t>(static_cast<uint32_t>(m_host.FrameTime()) + LookAheadHoldMs);
+    ViewMoved();
+}
+
+void TQorGameRules::EndLookAhead()
+{
+    if (!LookingAhead)
+        return;
+    LookingAhead = false;
+    ScrollHoldUntil = static_cast<int32_t>(m_host.FrameTime());
+}
+
+void TQorGameRules::ViewMoved()
+{
     m_host.RedrawRects().push_back(BoardRedrawRect);
     RedrawBoardPictures();
     UpdateBossVisibility();
@@ -240,6 +303,11 @@ void TQorGameRules::ScrollStep()
     if (FishkaUnderCursor >= 0 && FishkaUnderCursor < static_cast<int>(Fishkas.size()) &&
         Fishkas[FishkaUnderCursor].FishState == fsHeld && UpdateHeldFit())
         Game.BoardRedrawPending = true;
+    // The wand's preview shows what it would make on the cell now under it.
+    if (FishkaUnderCursor < 0 && Game.CursorTool == ctMagicWand) {
+        Game.MagicPromptFrag = -2;
+        UpdateMagicPrompt();
+    }
 }
 
 void TQorGameRules::WarnOfFullBelt(int32_t now)
@@ -281,7 +349,7 @@ void TQorGameRules::CheckSteckJam(int32_t now)
         m_host.SetWidgetProperty(BeltWarningHint, "Visible", "false");
     Game.ScreenState = ssFrozen;
     SetCursorTool(ctNormal);
-    m_host.ShowModalWindow("WGameOver");
+    m_host.ShowWindowUnasked("WGameOver");
     m_host.PlaySound("LevelFailed.ogg");
     m_host.ChangeMusic("sorvane.mo3", 0, 1000, 0, 5000);
     QueueScreen(WholeScreen);

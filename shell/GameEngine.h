@@ -378,6 +378,22 @@ public:
     void Run();
     // Handles one event of the platform as the window does.
     void DispatchEvent(const TPlatformEvent& event);
+    // A window the game opened by itself (ShowWindowUnasked) takes no mouse
+    // press and no Enter, Space or Escape until PressHoldMs after the frame
+    // that first showed it was presented: a press made before the player
+    // could see it (a click on the board on its way when the level is lost)
+    // does not press the button that came to lie under the pointer.
+    static constexpr uint32_t PressHoldMs = 400;
+    void HoldPressesFor(const std::string& window);
+    bool PressHeldBack(const TPlatformEvent& event);
+    // Whether the top window holds presses back now.
+    bool HoldsPresses() const;
+    std::string PressHoldWindow; // empty: no window holds presses back
+    bool PressHoldShown = false; // the window reached the screen
+    uint32_t PressHoldShownAt = 0;
+    // The system pointer in the window's client coordinates (the picture's
+    // in full screen).
+    TPoint PointerInWindow() const;
     int32_t FrameCount = 0;
     uint32_t LastFPSTick = 0;
     uint8_t FPS = 0;
@@ -612,9 +628,6 @@ private:
     std::string SaveNameOf(const std::string& shown) const;
     // The listed name of the grid's chosen row; empty without one.
     std::string SelectedSaveShown(const std::string& gridName) const;
-    // Runs the button's click script as a click on it would, with its sound;
-    // false when it is no shown button with a script.
-    bool PressButton(const std::string& name);
     bool WidgetShown(const std::string& object) const;
     // The file names of the rows of each saves grid, by grid name.
     std::map<std::string, std::vector<std::string>> ListedSaves;

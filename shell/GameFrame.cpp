@@ -97,6 +97,10 @@ void TQorGameEngine::AppIdle(bool& done)
                                                : "Exception error in QorGameEngine.AppIdle! Fullscreen mode off.");
     }
 
+    if (!PressHoldWindow.empty() && !PressHoldShown) {
+        PressHoldShown = true;
+        PressHoldShownAt = Platform.GetTickCount();
+    }
     MouseX = Rules->MouseX;
     MouseY = Rules->MouseY;
     PrevMouseX = Rules->PrevMouseX = MouseX;
@@ -408,8 +412,50 @@ void TQorGameEngine::ShowErrorMessage(const std::string& text)
     Platform.ShowErrorBox("Vellomir 2", text);
 }
 
+void TQorGameEngine::HoldPressesFor(const std::string& window)
+{
+    PressHoldWindow = window;
+    PressHoldShown = false;
+}
+
+bool TQorGameEngine::HoldsPresses() const
+{
+    const TQorForm* top = InterfaceEngine ? InterfaceEngine->GetTopForm() : nullptr;
+    return !PressHoldWindow.empty() && top && top->GetName() == PressHoldWindow &&
+           (!PressHoldShown || Platform.GetTickCount() - PressHoldShownAt < PressHoldMs);
+}
+
+bool TQorGameEngine::PressHeldBack(const TPlatformEvent& event)
+{
+    if (PressHoldWindow.empty())
+        return false;
+    const TQorForm* top = InterfaceEngine->GetTopForm();
+    if (!top || top->GetName() != PressHoldWindow) {
+        PressHoldWindow.clear();
+        return false;
+    }
+    const bool press = event.Kind == TEventKind::MouseDown ||
+                       (event.Kind == TEventKind::KeyDown && !(event.Shift & (ssAlt | ssCtrl)) &&
+                        (event.Key == VK_RETURN || event.Key == VK_SPACE || event.Key == VK_ESCAPE));
+    if (!press)
+        return false;
+    if (!PressHoldShown || Platform.GetTickCount() - PressHoldShownAt < PressHoldMs)
+        return true;
+    PressHoldWindow.clear();
+    return false;
+}
+
+TPoint TQorGameEngine::PointerInWindow() const
+{
+    const TPoint screen = Platform.GetCursorPos();
+    const TRect client = Platform.ClientScreenRect();
+    return TPoint{screen.X - client.Left, screen.Y - client.Top};
+}
+
 void TQorGameEngine::DispatchEvent(const TPlatformEvent& event)
 {
+    if (PressHeldBack(event))
+        return;
     switch (event.Kind) {
     case TEventKind::Activate:
     case TEventKind::Deactivate:

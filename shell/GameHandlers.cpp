@@ -313,30 +313,10 @@ void TQorGameEngine::FillSavesList(const std::string& gridName, const std::strin
     SetWidgetProperty(editName, "Caption", SelectedSaveShown(gridName));
 }
 
-bool TQorGameEngine::PressButton(const std::string& name)
-{
-    auto* button = dynamic_cast<TQorLabel*>(InterfaceEngine->FindObject(name));
-    if (!button || !button->Visible || button->OnMouseUp.empty())
-        return false;
-    button->RunEventScript(button->OnMouseUp, button->SoundMouseUp);
-    return true;
-}
-
 void TQorGameEngine::InterfaceKeyDown(uint16_t& key, TShiftState shift)
 {
-    const TQorForm* top = InterfaceEngine->GetTopForm();
-    if (top && !(shift & (ssAlt | ssCtrl))) {
-        const std::string& window = top->GetName();
-        if (key == VK_ESCAPE) {
-            for (const char* button : {"_BCancel", "_BClose", "_BBack"})
-                if (PressButton(window + button))
-                    break;
-        } else if (key == VK_RETURN && top->TabList.size() == 1 &&
-                   dynamic_cast<const TQorEdit*>(top->TabList.front()) && top->TabList.front()->Focused) {
-            PressButton(window + "_BOk");
-        }
-    }
-    // The engine runs the queued script after the key.
+    // The engine gives the key to the top window; Enter, Space and Escape
+    // press the buttons the interface file names for the window.
     InterfaceEngine->KeyDown(key, shift);
 }
 
@@ -492,7 +472,7 @@ void TQorGameEngine::WTitle_BDemo_MouseUp()
     rules->GamePaused = false;
 
     rules->StartDemoClock();
-    const TPoint cursor = Platform.GetCursorPos();
+    const TPoint cursor = PointerInWindow();
     rules->MouseX = cursor.X;
     rules->MouseY = cursor.Y;
     SetWidgetProperty("WGame_HDemo", "Visible", "true");
@@ -939,6 +919,9 @@ void TQorGameEngine::FormMouseWheel(TShiftState shift, int32_t wheelDelta, TPoin
         if (rules && rules->FishkaUnderCursor != -1) {
             rules->RotateHeldFishka(wheelDelta >= 1);
             RedrawRects.assign(1, TRect{0, 0, 800, 600});
+        } else if (rules) {
+            // Without a piece in hand the wheel looks ahead over the level.
+            rules->LookAhead(wheelDelta);
         }
         return;
     }

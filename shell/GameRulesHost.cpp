@@ -111,7 +111,7 @@ bool TGameRulesHost::HintsTurnedOff()
 
 void TGameRulesHost::PointerToSystem()
 {
-    const TPoint pointer = E.Platform.GetCursorPos();
+    const TPoint pointer = E.PointerInWindow();
     E.Rules->MouseX = pointer.X;
     E.Rules->MouseY = pointer.Y;
 }
@@ -147,6 +147,12 @@ double TGameRulesHost::RandomReal() { return ::RandomReal(); }
 bool TGameRulesHost::WidgetExists(const std::string& name) { return E.InterfaceEngine->FindObject(name) != nullptr; }
 
 void TGameRulesHost::ShowModalWindow(const std::string& name) { E.InterfaceEngine->ShowModal(name); }
+
+void TGameRulesHost::ShowWindowUnasked(const std::string& name)
+{
+    E.InterfaceEngine->ShowModal(name);
+    E.HoldPressesFor(name);
+}
 
 void TGameRulesHost::ExecMethod(const std::string& handler) { ::ExecMethod(&E, handler); }
 

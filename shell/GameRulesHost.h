@@ -43,6 +43,7 @@ public:
 
     bool WidgetExists(const std::string& name) override;
     void ShowModalWindow(const std::string& name) override;
+    void ShowWindowUnasked(const std::string& name) override;
     void ExecMethod(const std::string& handler) override;
     void CreatePathEffect(const TEffectRequest& request, const std::string& function,
                           const std::string& pathScript) override;

@@ -279,6 +279,10 @@ bool TPlayHarness::ClickWidget(const std::string& name)
     auto* widget = dynamic_cast<TQorInterfaceObject*>(E().InterfaceEngine->FindObject(name));
     if (!widget || !WidgetShown(name))
         return false;
+    // A window the game opened by itself is read before its button is
+    // pressed: the press waits until the window takes presses.
+    for (int i = 0; i < 100 && E().HoldsPresses(); ++i)
+        Frame();
     const TRect r = widget->BoundsRect();
     Click((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     return true;

@@ -175,25 +175,28 @@ TEST_F(TRulesInputTest, WindowKeys)
     EXPECT_THAT(host.Calls, Contains("ChangeWindowMode"));
     EXPECT_TRUE(rules->GamePaused);
 
-    // Enter confirms the save and load windows and goes on.
+    // Enter in the save and load windows goes on to the interface, whose
+    // default button of the window confirms it (once: the rules run no
+    // handler of their own).
     host.WindowStack = {"WGame", "WSaveGame"};
     EXPECT_TRUE(Key(VK_RETURN));
     host.WindowStack = {"WLoadGame"};
     EXPECT_TRUE(Key(VK_RETURN));
-    EXPECT_THAT(host.CallsStartingWith("ExecMethod"),
-                ElementsAre("ExecMethod WSaveGame_BSave_MouseUp", "ExecMethod WLoadGame_BLoad_MouseUp"));
+    EXPECT_THAT(host.CallsStartingWith("ExecMethod"), IsEmpty());
 
     // Escape opens the game menu in play and closes it when frozen under it.
     host.Calls.clear();
     host.WindowStack = {"WGame"};
     rules->GamePaused = false;
     rules->Game.CursorTool = ctHammer;
-    EXPECT_TRUE(Key(VK_ESCAPE));
+    // The key goes no further: the menu must not take the Escape that
+    // opened it (nor the window under it the one that closed it).
+    EXPECT_FALSE(Key(VK_ESCAPE));
     EXPECT_TRUE(rules->GamePaused);
     EXPECT_EQ(rules->Game.CursorTool, ctNormal);
     EXPECT_EQ(host.TopWindowName(), "WGameMenu");
     rules->Game.ScreenState = ssFrozen;
-    EXPECT_TRUE(Key(VK_ESCAPE));
+    EXPECT_FALSE(Key(VK_ESCAPE));
     EXPECT_EQ(host.TopWindowName(), "WGame");
     EXPECT_THAT(host.CallsStartingWith("ExecMethod"),
                 ElementsAre("ExecMethod WGame_BMenu_MouseUp", "ExecMethod WGameMenu_BResume_MouseUp"));

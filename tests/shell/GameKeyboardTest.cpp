@@ -65,8 +65,9 @@ TEST_F(GameKeyboard, TheGamesEndTakesTheNameFromTheKeyboardAlone)
     EXPECT_EQ(E().HighScores.front().Score, 4321);
 }
 
-// Escape closes a window as its Cancel, Close or Back button does; in play
-// it keeps its own rule: it opens the game menu, and closes it again.
+// Escape closes a window as its Cancel, Close or Back button (OK where it has
+// only that) does; in play it keeps its own rule: it opens the game menu, and
+// closes it again.
 TEST_F(GameKeyboard, EscapeClosesAWindowThroughItsCancelButton)
 {
     StartGame();
@@ -80,14 +81,8 @@ TEST_F(GameKeyboard, EscapeClosesAWindowThroughItsCancelButton)
         const std::string opened = Top();
         ASSERT_NE(opened, "WTitle");
         Key(VK_ESCAPE);
-        if (opened == "WLanguage") {
-            // It has nothing to cancel: only OK.
-            EXPECT_EQ(Top(), "WLanguage");
-            Click("WLanguage_BOk");
-            Frames(3);
-        } else {
-            EXPECT_EQ(Top(), "WTitle") << opened << " stays open";
-        }
+        // The language window has only OK: Escape leaves it through OK.
+        EXPECT_EQ(Top(), "WTitle") << opened << " stays open";
         EXPECT_EQ(E().Game().ScreenState, ssTitle);
     }
 
