@@ -220,7 +220,7 @@ std::string Exemption(TPlayHarness& h, const TQorInterfaceObject* w)
         return "the skill that holds the point keeps it";
     for (const std::string helper : {"Knight", "Enchantress", "Goblin"})
         if (name == "WStartGame_LPortrait" + helper &&
-            h.E().GetWidgetProperty("WStartGame_RB" + helper, "Checked") == "true")
+            SameTextAscii(h.E().GetWidgetProperty("WStartGame_RB" + helper, "Checked"), "true"))
             return "the chosen helper's portrait keeps the choice";
     return {};
 }
