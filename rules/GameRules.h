@@ -338,12 +338,20 @@ public:
         rfAshes,         // a burnt piece can be neither taken nor broken
         rfBeltFull,      // the belt has no gap for the returned piece
         rfTakeBack,      // only the piece put last can be taken back
+        rfHammerNothing, // the hammer struck no piece: an empty place of the board or the belt
+        rfHammerRock,    // the hammer struck a wall, a rock or a gate
+        rfBeltGap,       // a click on the belt beside its pieces
+        rfHandFull,      // a tool asked for while a piece is held
     };
+    static constexpr TRefusal LastRefusal = rfHandFull;
     // The hint bubble that tells a refusal.
     static const char* RefusalHint(TRefusal why);
     // Tells why a click did nothing: the refusal's hint bubble at the mouse
     // and, where a board piece is concerned (piece, not -1), a red flash of it.
     void TellRefusal(TRefusal why, int piece = -1);
+    // Whether the tutorial still leads the player step by step (its own
+    // hints say what to click).
+    bool TutorialGuides() const { return Game.CurLevel == 0 && Game.TutorialStep < 7; }
     // How many refusals were told so far.
     int32_t RefusalsTold = 0;
     // The fit of the held piece where it is now (HeldFits, HeldFishkaFrags):
@@ -359,6 +367,23 @@ public:
     void ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement);
     // Hides the four click hints of the game window.
     void HideGameHints();
+    // Whether the hint may show now (it exists, and it is not advice while
+    // the hints are turned off); hides the click hints for it.
+    bool BeginHint(const std::string& name);
+    // Shows a hint bubble with its top-left corner at the screen point
+    // (left, top), with the bubble picture and its vertical alignment when
+    // picture is not null.
+    void PlaceHint(const std::string& name, int64_t left, int64_t top, const char* picture, const char* align);
+    // Where a refusal's bubble goes: its picture has its point at one corner
+    // and the bubble lies beside the point, on the screen, off the piece in
+    // the hand, and for a refusal on the board over the board. What it gives
+    // is the bubble's picture, its alignment and the hint's top-left corner.
+    struct TRefusalBubble {
+        const char* Picture;
+        const char* Align;
+        TPoint At;
+    };
+    TRefusalBubble RefusalBubble(int32_t hintHeight) const;
 
     // ----- magic wand and hammer perks --------------------------------------
     // Borders of frag f toward which a busy or ghost neighbour points a

@@ -2,6 +2,7 @@
 // the drawing of the portrait and the skills, the skill hints and the
 // between-level screen.
 #include "rules/GameRules.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/Files.h"
 #include "foundation/MemoryStream.h"
@@ -17,6 +18,12 @@ namespace {
 
 constexpr int FirstSkill = 1;
 constexpr int LastSkill = 7;
+
+// The skill hints' bubbles: their width and height, and where the point of
+// the bubble that points up from its middle lies.
+constexpr int32_t SkillBubbleWidth = 174;
+constexpr int32_t SkillBubbleHeight = 122;
+constexpr int32_t SkillBubblePoint = 88;
 
 // Weights the Mind skill gives are multiplied by ten and summed over every
 // piece type for one draw; this bound keeps that sum within the generator.
@@ -335,9 +342,18 @@ void TQorGameRules::ShowSkillHint()
         const std::string label = "WResource_LHintSkill" + SkillName(id);
         if (m_host.WidgetExists(label))
             m_host.SetWidgetProperty(hint, "Caption", m_host.GetWidgetProperty(label, "Caption"));
-        m_host.SetWidgetProperty(hint, "Left", std::to_string(584 - WidgetInt(m_host, "WGame", "Left")));
-        m_host.SetWidgetProperty(hint, "Top", std::to_string(MouseY - WidgetInt(m_host, hint, "Height") -
-                                                             WidgetInt(m_host, "WGame", "Top") - 10));
+        // The bubble hangs below the badge and points up at it; a badge near
+        // the screen's right edge gets the bubble whose point is at its right
+        // end, so that the bubble stays on the screen.
+        const TRect& badge = SkillRects[id];
+        const int32_t cx = (badge.Left + badge.Right) / 2;
+        const bool centred = cx - SkillBubblePoint + SkillBubbleWidth <= WholeScreen.Right;
+        const char* picture = centred ? "HintWindowLeftTop.png" : "HintWindowRightTop.png";
+        int32_t w = 0, h = SkillBubbleHeight;
+        if (!m_host.GetPictureSize(picture, w, h))
+            h = SkillBubbleHeight;
+        PlaceHint(hint, int64_t(cx) - (centred ? SkillBubblePoint : SkillBubbleWidth),
+                  int64_t(badge.Bottom) + h - WidgetInt(m_host, hint, "Height"), picture, "pvaBottom");
         m_host.SetWidgetProperty(hint, "Visible", "true");
     }
 }

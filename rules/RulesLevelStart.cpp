@@ -180,18 +180,8 @@ void TQorGameRules::DoNexttutorialStep()
 
 void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement)
 {
-    if (!m_host.WidgetExists(name))
+    if (!BeginHint(name))
         return;
-    // With the hints turned off the tutorial's steps still point the way,
-    // and a click that did nothing is still told why; other advice stays away.
-    bool answer = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
-    for (int r = rfNoFit; r <= rfTakeBack && !answer; ++r)
-        answer = name == RefusalHint(static_cast<TRefusal>(r));
-    if (!answer && m_host.HintsTurnedOff())
-        return;
-    HideGameHints();
-    m_host.RedrawRects().push_back(WholeScreen);
-
     const int32_t height = WidgetInt(m_host, name, "Height");
     if (placement < -1 || placement == 0 || placement > 4)
         placement = y < 300 ? (x >= 350 ? 2 : 1) : (x < 350 ? 3 : 4);
@@ -209,15 +199,37 @@ void TQorGameRules::ShowHintAt(const std::string& name, int32_t x, int32_t y, in
         {"HintWindowRight.png", 174, 122, "pvaTop"},
     };
     const TBubble& bubble = bubbles[placement == -1 ? 0 : placement];
-    if (bubble.Picture) {
-        m_host.SetWidgetProperty(name, "Picture", bubble.Picture);
-        m_host.SetWidgetProperty(name, "PictureVAlign", bubble.Align);
+    PlaceHint(name, int64_t(x) - bubble.dx, int64_t(y) - bubble.dy, bubble.Picture, bubble.Align);
+}
+
+bool TQorGameRules::BeginHint(const std::string& name)
+{
+    if (!m_host.WidgetExists(name))
+        return false;
+    // With the hints turned off the tutorial's steps still point the way,
+    // and a click that did nothing is still told why; other advice stays away.
+    bool answer = std::find(std::begin(ClickHints), std::end(ClickHints), name) != std::end(ClickHints);
+    for (int r = rfNoFit; r <= LastRefusal && !answer; ++r)
+        answer = name == RefusalHint(static_cast<TRefusal>(r));
+    if (!answer && m_host.HintsTurnedOff())
+        return false;
+    HideGameHints();
+    m_host.RedrawRects().push_back(WholeScreen);
+    return true;
+}
+
+void TQorGameRules::PlaceHint(const std::string& name, int64_t left, int64_t top, const char* picture,
+                              const char* align)
+{
+    if (picture) {
+        m_host.SetWidgetProperty(name, "Picture", picture);
+        m_host.SetWidgetProperty(name, "PictureVAlign", align);
     }
-    const std::string top = m_host.TopWindowName();
-    const int32_t windowLeft = top.empty() ? 0 : WidgetInt(m_host, top, "Left");
-    const int32_t windowTop = top.empty() ? 0 : WidgetInt(m_host, top, "Top");
-    m_host.SetWidgetProperty(name, "Left", std::to_string(int64_t(x) - bubble.dx - windowLeft));
-    m_host.SetWidgetProperty(name, "Top", std::to_string(int64_t(y) - bubble.dy - windowTop));
+    const std::string window = m_host.TopWindowName();
+    const int32_t windowLeft = window.empty() ? 0 : WidgetInt(m_host, window, "Left");
+    const int32_t windowTop = window.empty() ? 0 : WidgetInt(m_host, window, "Top");
+    m_host.SetWidgetProperty(name, "Left", std::to_string(left - windowLeft));
+    m_host.SetWidgetProperty(name, "Top", std::to_string(top - windowTop));
     m_host.ShowHint(name);
 }
 

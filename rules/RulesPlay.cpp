@@ -231,6 +231,13 @@ void TQorGameRules::ClickLeft()
         } else if (PointInRect(BeltClickArea, mouse)) {
             PutFishkaBackInSteck();
         } else if (!PointInRect(BoardAreaHeld, mouse)) {
+            // A tool stays by its icon while the hand holds a piece; a skill
+            // badge shows what its skill does.
+            if ((PointInRect(Game.AttackIconRect, mouse) || PointInRect(Game.MagicIconRect, mouse)) &&
+                !TutorialGuides())
+                TellRefusal(rfHandFull);
+            else
+                ShowSkillHint();
             ResumeGameTime();
             QueueScreen(WholeScreen);
         } else {
@@ -245,8 +252,13 @@ void TQorGameRules::ClickLeft()
             UseWand();
         } else if (Game.CursorTool == ctHammer) {
             const int p = UnderMouseFishNum(MouseX + 5, boardY - 5, pkOnBoard);
-            if (p < 0)
+            if (p < 0) {
+                // A wall, a rock or a gate holds its place without a piece.
+                const int f = FragAtPoint(MouseX + 5, MouseY - 5);
+                if (!TutorialGuides())
+                    TellRefusal(f >= 0 && IsBusy(f) ? rfHammerRock : rfHammerNothing);
                 return;
+            }
             const TFishka& piece = Fishkas[p];
             if (piece.LevelStartLink == 1 || piece.FishState == fsBonusPoint || piece.Unhammer) {
                 TellRefusal(rfUnbreakable, p);
@@ -277,8 +289,11 @@ void TQorGameRules::ClickLeft()
     } else if (Game.CursorTool == ctHammer) {
         const int p = UnderMouseFishNum(MouseX, MouseY, pkOffBoard);
         // Only belt pieces can be struck here; the drop-section piece cannot.
-        if (p < 0)
+        if (p < 0) {
+            if (PointInRect(BeltClickArea, mouse) && !TutorialGuides())
+                TellRefusal(rfHammerNothing);
             return;
+        }
         if (Fishkas[p].FishState != fsBelt) {
             TellRefusal(rfUnbreakable);
             return;
@@ -296,7 +311,10 @@ void TQorGameRules::ClickLeft()
     } else if (Game.CursorTool == ctMagicWand) {
         SetCursorTool(ctNormal);
     } else {
-        TakeFishkaAt(UnderMouseFishNum(MouseX, MouseY, pkOffBoard));
+        const int p = UnderMouseFishNum(MouseX, MouseY, pkOffBoard);
+        if (p < 0 && !PointInRect(BeltClickArea, mouse))
+            ShowSkillHint();
+        TakeFishkaAt(p);
     }
 }
 
@@ -351,10 +369,9 @@ void TQorGameRules::UseWand()
 void TQorGameRules::TakeFishkaAt(int p)
 {
     if (p < 0 || p >= static_cast<int>(Fishkas.size())) {
-        // A click on the belt while it brings no piece.
-        if (Steck.empty() && PointInRect(BeltClickArea, Point(MouseX, MouseY)) &&
-            !(Game.CurLevel == 0 && Game.TutorialStep < 7))
-            TellRefusal(rfNothingToTake);
+        // A click on the belt beside its pieces, or while it brings none.
+        if (PointInRect(BeltClickArea, Point(MouseX, MouseY)) && !TutorialGuides())
+            TellRefusal(Steck.empty() ? rfNothingToTake : rfBeltGap);
         return;
     }
     const int state = Fishkas[p].FishState;

@@ -6,15 +6,41 @@
 #include "rules/GameRules.h"
 #include "rules/ScreenAreas.h"
 
+#include "foundation/NumText.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-// The pointer bubble of the refusal hints is this big; the point it shows
-// is kept so far from the screen's right and bottom edges that it stays
-// whole on the screen.
-constexpr int32_t HintBubbleWidth = 174;
-constexpr int32_t HintBubbleHeight = 120;
+// The pointer bubbles of the refusal hints, their point at one corner each,
+// in the order they are tried: the bubble below the point and to its right
+// first.
+struct TPointerBubble {
+    const char* Picture;
+    bool PointRight; // the point at the right corner: the bubble lies left of it
+    bool PointBelow; // the point at the bottom: the bubble lies above it
+};
+constexpr TPointerBubble PointerBubbles[] = {
+    {"HintWindowPointer.png", false, false},
+    {"HintPointerTopRight.png", true, false},
+    {"HintPointerBottomLeft.png", false, true},
+    {"HintPointerBottomRight.png", true, true},
+};
+// The size of a pointer bubble while its picture is not loaded.
+constexpr int32_t PointerBubbleWidth = 174;
+constexpr int32_t PointerBubbleHeight = 120;
+
+bool Overlap(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool Within(const TRect& inner, const TRect& outer)
+{
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
 
 } // namespace
 
@@ -43,22 +69,89 @@ const char* TQorGameRules::RefusalHint(TRefusal why)
         return "WGame_HintBeltFull";
     case rfTakeBack:
         return "WGame_HintTakeBack";
+    case rfHammerNothing:
+        return "WGame_HintHammerNothing";
+    case rfHammerRock:
+        return "WGame_HintHammerRock";
+    case rfBeltGap:
+        return "WGame_HintBeltGap";
+    case rfHandFull:
+        return "WGame_HintHandFull";
     }
     return "";
 }
 
+TQorGameRules::TRefusalBubble TQorGameRules::RefusalBubble(int32_t hintHeight) const
+{
+    const TPoint mouse = Point(MouseX, MouseY);
+    // The piece in the hand, as the frame draws it.
+    TRect held{0, 0, 0, 0};
+    if (const TComplexFishkaType* type = TypeOf(FishkaUnderCursor)) {
+        int32_t w = 0, h = 0;
+        m_host.GetPictureSize(type->Image, w, h);
+        const TFishka& piece = Fishkas[FishkaUnderCursor];
+        held = Rect(piece.x, piece.y, piece.x + w, piece.y + h);
+    }
+    const bool holding = held.Right > held.Left;
+    // A refusal on the board keeps its bubble off the side panel.
+    const bool onBoard = mouse.X < BoardRedrawRect.Right && mouse.Y < BeltArea.Top;
+    const TRect boardSide = Rect(WholeScreen.Left, WholeScreen.Top, BoardRedrawRect.Right, WholeScreen.Bottom);
+    struct TTry {
+        TPointerBubble Bubble;
+        TRect Drawn;
+    };
+    auto place = [&](const TPointerBubble& b) {
+        int32_t w = PointerBubbleWidth, h = PointerBubbleHeight;
+        if (!m_host.GetPictureSize(b.Picture, w, h) || w <= 0 || h <= 0) {
+            w = PointerBubbleWidth;
+            h = PointerBubbleHeight;
+        }
+        // The point: the place clicked, or the edge of the piece in the hand
+        // the bubble lies beyond.
+        const int32_t px = mouse.X;
+        const int32_t py = !holding ? mouse.Y : b.PointBelow ? held.Top : held.Bottom;
+        const int32_t left = b.PointRight ? px - w : px;
+        const int32_t top = b.PointBelow ? py - h : py;
+        return TTry{b, Rect(left, top, left + w, top + h)};
+    };
+    auto fits = [&](const TTry& t, const TRect& bounds) {
+        return Within(t.Drawn, bounds) && !(holding && Overlap(t.Drawn, held));
+    };
+    std::optional<TTry> chosen;
+    for (const TRect& bounds : {onBoard ? boardSide : WholeScreen, WholeScreen})
+        for (const TPointerBubble& b : PointerBubbles)
+            if (!chosen && fits(place(b), bounds))
+                chosen = place(b);
+    if (!chosen) {
+        // Nowhere beside the point: the first bubble, moved onto the screen.
+        TTry t = place(PointerBubbles[0]);
+        const int32_t w = t.Drawn.Right - t.Drawn.Left, h = t.Drawn.Bottom - t.Drawn.Top;
+        const int32_t left = std::clamp<int32_t>(t.Drawn.Left, 0, WholeScreen.Right - w);
+        const int32_t top = std::clamp<int32_t>(t.Drawn.Top, 0, WholeScreen.Bottom - h);
+        t.Drawn = Rect(left, top, left + w, top + h);
+        chosen = t;
+    }
+    // The hint's text lies in the bubble's box: a bubble above its point is
+    // aligned to the hint's top, one below it to the hint's bottom.
+    const TTry& t = *chosen;
+    const bool above = t.Bubble.PointBelow;
+    return {t.Bubble.Picture, above ? "pvaTop" : "pvaBottom",
+            Point(t.Drawn.Left, above ? t.Drawn.Top : t.Drawn.Bottom - hintHeight)};
+}
+
 void TQorGameRules::TellRefusal(TRefusal why, int piece)
 {
-    const int32_t x = std::clamp<int32_t>(MouseX, 0, WholeScreen.Right - HintBubbleWidth);
-    const int32_t y = std::clamp<int32_t>(MouseY, 0, WholeScreen.Bottom - HintBubbleHeight);
     ++RefusalsTold;
     const std::string hint = RefusalHint(why);
     // The refusal told before gives way; one told again shows its hint anew
     // for its whole time.
-    for (int r = rfNoFit; r <= rfTakeBack; ++r)
+    for (int r = rfNoFit; r <= LastRefusal; ++r)
         if (m_host.WidgetExists(RefusalHint(static_cast<TRefusal>(r))))
             m_host.SetWidgetProperty(RefusalHint(static_cast<TRefusal>(r)), "Visible", "false");
-    ShowHintAt(hint, x, y, -1);
+    if (BeginHint(hint)) {
+        const TRefusalBubble bubble = RefusalBubble(TextToInt(m_host.GetWidgetProperty(hint, "Height")));
+        PlaceHint(hint, bubble.At.X, bubble.At.Y, bubble.Picture, bubble.Align);
+    }
     if (piece < 0 || piece >= static_cast<int>(Fishkas.size()))
         return;
     const int state = Fishkas[piece].FishState;

@@ -65,6 +65,10 @@ std::string Exemption(TPlayHarness& h, const TQorInterfaceObject* w)
     const TGame& game = h.R().Game;
     if (name == "WBetweenLevel_L" + TQorGameRules::SkillName(game.OfferedSkill))
         return "the skill that holds the point keeps it";
+    for (const std::string helper : {"Knight", "Enchantress", "Goblin"})
+        if (name == "WStartGame_LPortrait" + helper &&
+            SameTextAscii(h.E().GetWidgetProperty("WStartGame_RB" + helper, "Checked"), "true"))
+            return "the chosen helper's portrait keeps the choice";
     return {};
 }
 

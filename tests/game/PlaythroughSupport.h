@@ -39,3 +39,26 @@ inline void WriteStartSave(const TPlayHarness& h, const std::string& name, int h
     h.WriteStartSave(name, helper, level, luckAtZero);
 }
 
+
+// A person's pace: the time between two actions.
+inline constexpr uint32_t PaceMs = 1200;
+
+// Frames for a person's pause.
+inline void Rest(TPlayHarness& h, uint32_t ms = PaceMs)
+{
+    const uint32_t end = h.Now() + ms;
+    while (h.Now() < end && !h.Failed())
+        h.Frame();
+}
+
+// A click at the point as a person makes it, and a pause after it.
+inline void ClickHere(TPlayHarness& h, TPoint at)
+{
+    h.MoveMouse(at.X, at.Y);
+    h.Frame();
+    h.MouseDown();
+    h.MouseUp();
+    Rest(h);
+}
+
+inline TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }

@@ -61,6 +61,18 @@ std::string TRefusalCues::Token(TPlayHarness& h) const
     return t.str();
 }
 
+// The skill badge around the portrait under the point (not the tool icons),
+// -1 none.
+int TRefusalCues::BadgeAt(TPlayHarness& h, TPoint at) const
+{
+    TQorGameRules& r = h.R();
+    for (int id = skLuck; id <= skDefence; ++id)
+        if (id != skMagic && id != skAttack && r.SkillRects[id].Right > r.SkillRects[id].Left &&
+            Inside(r.SkillRects[id], at))
+            return id;
+    return -1;
+}
+
 bool TRefusalCues::AsksForSomething(TPlayHarness& h, bool key) const
 {
     TQorGameRules& r = h.R();
@@ -77,29 +89,37 @@ bool TRefusalCues::AsksForSomething(TPlayHarness& h, bool key) const
         for (const TQorInterfaceObject* w : form->Children)
             if (w->Visible && (!w->OnMouseDown.empty() || !w->OnMouseUp.empty()) && w->PointInside(mouse.X, mouse.Y))
                 return false;
-    if (Inside(r.Game.AttackIconRect, mouse) || Inside(r.Game.MagicIconRect, mouse))
-        return false;
+    const bool onTool = Inside(r.Game.AttackIconRect, mouse) || Inside(r.Game.MagicIconRect, mouse);
+    // A tool's icon gives the tool or takes it back (it shows its charges);
+    // with a piece in the hand it cannot, and says so.
+    if (onTool)
+        return r.FishkaUnderCursor >= 0;
+    // A skill badge shows what its skill does.
+    if (BadgeAt(h, mouse) >= 0 && (r.FishkaUnderCursor >= 0 || r.Game.CursorTool == ctNormal))
+        return true;
     const bool onBoard = mouse.X >= BoardMouseArea.Left && mouse.X <= BoardMouseArea.Right &&
                          mouse.Y >= BoardMouseArea.Top && mouse.Y <= BoardMouseArea.Bottom;
+    const bool belt = mouse.X >= BeltClickArea.Left && mouse.X <= BeltClickArea.Right &&
+                      mouse.Y >= BeltClickArea.Top && mouse.Y <= BeltClickArea.Bottom;
     if (r.FishkaUnderCursor >= 0) {
         const bool drop = mouse.X >= DropSectionArea.Left && mouse.X <= DropSectionArea.Right &&
                           mouse.Y >= DropSectionArea.Top && mouse.Y <= DropSectionArea.Bottom;
-        const bool belt = mouse.X >= BeltClickArea.Left && mouse.X <= BeltClickArea.Right &&
-                          mouse.Y >= BeltClickArea.Top && mouse.Y <= BeltClickArea.Bottom;
         // Beside the board a click with a piece in the hand only resumes the game clock.
         return drop || belt || (mouse.X <= 600 && mouse.Y <= 500);
     }
     if (r.Game.CursorTool == ctMagicWand)
         return onBoard;
+    // The hammer strikes what lies under it on the board or the belt, be it
+    // a piece, an empty place or a wall.
+    if (r.Game.CursorTool == ctHammer && (onBoard || belt))
+        return true;
     const int32_t boardY = mouse.Y + r.Level.CurrentY - r.BoardTop;
     const int piece = onBoard ? r.UnderMouseFishNum(mouse.X + 5, boardY - 5, TQorGameRules::pkOnBoard)
                               : r.UnderMouseFishNum(mouse.X, mouse.Y, TQorGameRules::pkOffBoard);
     if (piece >= 0)
         return true;
-    // A click on the belt while it holds no piece asks for one.
-    const bool belt = mouse.X >= BeltClickArea.Left && mouse.X <= BeltClickArea.Right &&
-                      mouse.Y >= BeltClickArea.Top && mouse.Y <= BeltClickArea.Bottom;
-    return r.Game.CursorTool == ctNormal && belt && r.Steck.empty();
+    // A click on the belt asks for a piece, between its pieces too.
+    return r.Game.CursorTool == ctNormal && belt;
 }
 
 void TRefusalCues::BeforeInput(TPlayHarness& h, bool key)
@@ -112,7 +132,10 @@ void TRefusalCues::BeforeInput(TPlayHarness& h, bool key)
     m_key = key;
     m_token = Token(h);
     m_place = {r.MouseX, r.MouseY};
+    const bool onTool = Inside(r.Game.AttackIconRect, m_place) || Inside(r.Game.MagicIconRect, m_place);
     m_what = key                                  ? "take by key"
+             : BadgeAt(h, m_place) >= 0           ? "badge"
+             : r.FishkaUnderCursor >= 0 && onTool ? "tool"
              : r.FishkaUnderCursor >= 0           ? (m_place.Y > 500 ? "return" : m_place.X > 600 ? "drop" : "put")
              : r.Game.CursorTool == ctMagicWand   ? "wand"
              : r.Game.CursorTool == ctHammer      ? "hammer"
@@ -182,6 +205,43 @@ std::string TRefusalCues::FindCue(TPlayHarness& h)
     return "";
 }
 
+TRect TRefusalCues::HintDrawnRect(const TQorHint& hint)
+{
+    if (hint.Picture.empty())
+        return hint.HintRect();
+    const int32_t left = hint.AbsLeft + hint.PictureLeft, top = hint.AbsTop + hint.PictureTop;
+    return {left, top, left + hint.PictureWidth, top + hint.PictureHeight};
+}
+
+std::string TRefusalCues::BubbleMisplaced(TPlayHarness& h, const std::string& name) const
+{
+    const auto* hint = dynamic_cast<const TQorHint*>(h.E().InterfaceEngine->FindObject(name));
+    if (!hint)
+        return "";
+    const TRect drawn = HintDrawnRect(*hint);
+    auto text = [](const TRect& r) {
+        return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
+               std::to_string(r.Bottom) + ")";
+    };
+    if (drawn.Left < WholeScreen.Left || drawn.Top < WholeScreen.Top || drawn.Right > WholeScreen.Right ||
+        drawn.Bottom > WholeScreen.Bottom)
+        return "whose bubble " + text(drawn) + " leaves the screen";
+    TQorGameRules& r = h.R();
+    if (r.FishkaUnderCursor < 0 || r.FishkaUnderCursor >= static_cast<int>(r.Fishkas.size()))
+        return "";
+    const TComplexFishkaType* type = r.TypeOf(r.FishkaUnderCursor);
+    TPoint size{0, 0};
+    if (type)
+        h.E().SurfEngine.GetSurfaceSize(type->Image, size);
+    if (size.X <= 0 || size.Y <= 0)
+        return "";
+    const TFishka& piece = r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)];
+    const TRect held{piece.x, piece.y, piece.x + size.X, piece.y + size.Y};
+    if (drawn.Left < held.Right && held.Left < drawn.Right && drawn.Top < held.Bottom && held.Top < drawn.Bottom)
+        return "whose bubble " + text(drawn) + " lies under the piece in the hand " + text(held);
+    return "";
+}
+
 std::string TRefusalCues::AfterFrame(TPlayHarness& h, bool presented)
 {
     if (!m_waiting || !h.E().Rules)
@@ -206,6 +266,10 @@ std::string TRefusalCues::AfterFrame(TPlayHarness& h, bool presented)
             last.Cue = cue;
             if (cue.rfind("WGame_", 0) == 0) {
                 m_waiting = false;
+                const std::string misplaced = BubbleMisplaced(h, cue);
+                if (!misplaced.empty())
+                    return "the " + last.What + " refused at (" + std::to_string(last.Place.X) + ", " +
+                           std::to_string(last.Place.Y) + ") was told by \"" + cue + "\", " + misplaced;
             } else {
                 m_flash = cue;
                 m_flashSeen = h.Now();

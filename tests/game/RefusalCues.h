@@ -4,9 +4,13 @@
 // records are as they were is a refusal; within half a second of game time a
 // hint bubble must show anew (for at least a second), or a flash must start
 // near the place clicked and still run 400 ms later; either must change what
-// the screen shows there. Presses that ask for nothing are no refusal: a
-// click on no piece with nothing in the hand, a blow of the hammer on no
-// piece, a click on a control of the game window or on a tool's icon (the
+// the screen shows there. A bubble must lie wholly on the screen and off the
+// piece in the hand. A press of a skill badge around the portrait asks for
+// its text, a hammer blow on the board or the belt for a piece to break, a
+// click on the belt for a piece, and a click on a tool's icon with a piece in
+// the hand for the tool. Presses that ask for nothing are no refusal: a click
+// on an empty place of the board with nothing in the hand, a click on a
+// control of the game window or on a tool's icon with the hand free (the
 // controls have their own check; an icon shows its charges), a click beside
 // the board with a piece in the hand (it only resumes the game clock), and
 // the tutorial's steps, whose own hints point at what to click. A refusal
@@ -18,6 +22,7 @@
 #include <vector>
 
 class TPlayHarness;
+class TQorHint;
 
 class TRefusalCues {
 public:
@@ -36,8 +41,16 @@ public:
     // Every refusal seen, in order.
     std::vector<TRefusal> Refusals;
 
+    // Where a hint's bubble is drawn: its picture, or without one its
+    // background rectangle.
+    static TRect HintDrawnRect(const TQorHint& hint);
+
 private:
     std::string Token(TPlayHarness& h) const;
+    int BadgeAt(TPlayHarness& h, TPoint at) const;
+    // Why the hint's bubble cannot be read where it is (off the screen, or
+    // under the piece in the hand); empty when it can.
+    std::string BubbleMisplaced(TPlayHarness& h, const std::string& hint) const;
     bool AsksForSomething(TPlayHarness& h, bool key) const;
     std::string FindCue(TPlayHarness& h);
     int64_t ChangedPixels(TPlayHarness& h, const TRect& r) const;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t PaceMs = 1200;
-
 class RefusalCues : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,25 +23,6 @@ protected:
             QOR_SKIP_MISSING("the sample archive is not built");
     }
 };
-
-// Frames for a person's pause.
-void Rest(TPlayHarness& h, uint32_t ms = PaceMs)
-{
-    const uint32_t end = h.Now() + ms;
-    while (h.Now() < end && !h.Failed())
-        h.Frame();
-}
-
-void ClickHere(TPlayHarness& h, TPoint at)
-{
-    h.MoveMouse(at.X, at.Y);
-    h.Frame();
-    h.MouseDown();
-    h.MouseUp();
-    Rest(h);
-}
-
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 // The mouse point that holds the held piece's cell over frag f.
 TPoint HoldPoint(TPlayHarness& h, int f)

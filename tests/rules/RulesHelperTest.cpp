@@ -301,13 +301,24 @@ TEST_F(TRulesHelperTest, SkillHints)
     host.Widgets[{"WGame_HMind", "Visible"}] = "False";
     host.Widgets[{"WGame_HMind", "Height"}] = "30";
     host.Widgets[{"WResource_LHintSkillMind", "Caption"}] = "Thinks of pieces";
+    host.WindowStack = {"WGame"};
     rules->MouseX = 780;
     rules->MouseY = 120;
     rules->ShowSkillHint();
+    // Below the badge (760, 100, 800, 140), pointing up at its middle from
+    // the bubble's right end, so that it stays on the screen.
     EXPECT_EQ(W("WGame_HMind", "Caption"), "Thinks of pieces");
-    EXPECT_EQ(W("WGame_HMind", "Left"), "484");
-    EXPECT_EQ(W("WGame_HMind", "Top"), "70");
+    EXPECT_EQ(W("WGame_HMind", "Picture"), "HintWindowRightTop.png");
+    EXPECT_EQ(W("WGame_HMind", "Left"), std::to_string(780 - 174 - 100));
+    EXPECT_EQ(W("WGame_HMind", "Top"), std::to_string(140 + 122 - 30 - 10));
     EXPECT_EQ(W("WGame_HMind", "Visible"), "true");
+    // A badge further left: the bubble points up from its middle.
+    host.Widgets[{"WGame_HLuck", "Height"}] = "30";
+    rules->MouseX = 650;
+    rules->ShowSkillHint();
+    EXPECT_EQ(W("WGame_HLuck", "Picture"), "HintWindowLeftTop.png");
+    EXPECT_EQ(W("WGame_HLuck", "Left"), std::to_string(660 - 88 - 100));
+    EXPECT_EQ(W("WGame_HLuck", "Visible"), "true");
 
     // Between levels the rectangles are shifted and the text names the level.
     host.Widgets[{"WResource_LHp1_DefenceName1", "Caption"}] = "Wooden shield";

@@ -5,6 +5,9 @@
 
 #include "tools/LevelData.h"
 
+#include "foundation/NumText.h"
+#include "rules/ScreenAreas.h"
+
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -16,7 +19,9 @@ namespace {
 
 const char* const RefusalHints[] = {"WGame_Hint1",      "WGame_Hint2",     "WGame_HintNoOpenEnd", "WGame_HintWand",
                                     "WGame_HintHammer", "WGame_HintDrop",  "WGame_HintEmptyBelt", "WGame_HintAshes",
-                                    "WGame_HintBeltFull", "WGame_HintTakeBack", "WGame_HintGhost"};
+                                    "WGame_HintBeltFull", "WGame_HintTakeBack", "WGame_HintGhost",
+                                    "WGame_HintHammerNothing", "WGame_HintHammerRock", "WGame_HintBeltGap",
+                                    "WGame_HintHandFull"};
 
 class TRulesRefusalsTest : public TSampleBoardTest {
 public:
@@ -371,4 +376,260 @@ TEST_F(LearnGhostRefusal, APieceOfAnotherKindOnAGhostIsToldThatTheGhostTakesOnly
         EXPECT_EQ(HintShown(), c.Hint);
         EXPECT_EQ(rules->FishkaUnderCursor, *c.Hint ? held : -1);
     }
+}
+
+// Presses a player makes expecting an answer: each is told by its hint, and
+// none while the tutorial leads step by step.
+class LearnRefusals : public TRulesRefusalsTest {
+public:
+    std::string W(const std::string& object, const std::string& property)
+    {
+        return host.GetWidgetProperty(object, property);
+    }
+
+    void AimHammerAt(int f)
+    {
+        rules->Game.CursorTool = ctHammer;
+        rules->Game.AttackCount = 3;
+        const TPoint a = rules->Board.AnchorPoint(f);
+        rules->MouseX = a.X + 15;
+        rules->MouseY = a.Y - rules->Level.CurrentY + rules->BoardTop + 20;
+    }
+
+    // The screen rectangle the shown hint's bubble picture covers.
+    TRect BubbleOf(const std::string& hint)
+    {
+        const std::string picture = W(hint, "Picture");
+        const auto size = host.PictureSizes[picture];
+        const int32_t left = TextToInt(W(hint, "Left")), top = TextToInt(W(hint, "Top"));
+        const int32_t height = TextToInt(W(hint, "Height"));
+        const int32_t pictureTop = W(hint, "PictureVAlign") == "pvaTop" ? top : top + height - size.second;
+        return Rect(left, pictureTop, left + size.first, pictureTop + size.second);
+    }
+};
+
+TEST_F(LearnRefusals, EveryPressThatAsksIsAnswered)
+{
+    struct TCase {
+        const char* What;
+        std::function<void()> Prepare;
+        const char* Hint;
+    };
+    const std::vector<TCase> cases = {
+        {"the hammer on an empty place of the board", [&] { AimHammerAt(Frag(6, 6)); }, "WGame_HintHammerNothing"},
+        {"the hammer on a wall or a rock",
+         [&] {
+             Block(Frag(6, 6));
+             AimHammerAt(Frag(6, 6));
+         },
+         "WGame_HintHammerRock"},
+        {"the hammer on the belt beside its pieces",
+         [&] {
+             BeltPiece("1", 100);
+             AimHammerAt(Frag(6, 6));
+             rules->MouseX = 400;
+             rules->MouseY = 560;
+         },
+         "WGame_HintHammerNothing"},
+        {"a click on the belt between its pieces",
+         [&] {
+             BeltPiece("1", 100);
+             BeltPiece("1", 500);
+             rules->MouseX = 300;
+             rules->MouseY = 560;
+         },
+         "WGame_HintBeltGap"},
+        {"the hammer's icon with a piece in the hand",
+         [&] {
+             rules->Game.AttackCount = 3;
+             Hold("1", Frag(7, 7));
+             rules->MouseX = 720;
+             rules->MouseY = 220;
+         },
+         "WGame_HintHandFull"},
+        {"the wand's icon with a piece in the hand",
+         [&] {
+             rules->Game.MagicCount = 3;
+             Hold("1", Frag(7, 7));
+             rules->MouseX = 770;
+             rules->MouseY = 220;
+         },
+         "WGame_HintHandFull"},
+    };
+    for (bool tutorial : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (tutorial ? " in the tutorial" : ""));
+            host = TFakeGameHost();
+            SetUp();
+            if (tutorial) {
+                rules->Game.CurLevel = 0;
+                rules->Game.TutorialStep = 6;
+            }
+            c.Prepare();
+            FindOpenEnds();
+            host.Calls.clear();
+            const int held = rules->FishkaUnderCursor;
+            const int tool = rules->Game.CursorTool;
+            const size_t pieces = rules->Fishkas.size();
+            Click();
+            EXPECT_EQ(rules->FishkaUnderCursor, held);
+            EXPECT_EQ(rules->Game.CursorTool, tool);
+            EXPECT_EQ(rules->Fishkas.size(), pieces);
+            EXPECT_EQ(HintShown(), tutorial ? "" : c.Hint);
+        }
+    }
+}
+
+// The bubble of a refusal lies wholly on the screen, never under the piece
+// in the hand, and for a refusal on the board over the board, its point at
+// the place clicked or at the edge of the held piece.
+TEST_F(LearnRefusals, TheBubbleStaysOnTheScreenBesideThePlaceAndOffTheHeldPiece)
+{
+    for (const char* picture : {"HintWindowPointer.png", "HintPointerTopRight.png",
+                                "HintPointerBottomLeft.png", "HintPointerBottomRight.png"})
+        host.PictureSizes[picture] = {174, 120};
+    struct TCase {
+        const char* What;
+        std::function<void()> Prepare;
+        const char* Hint;
+        const char* Picture;
+        bool AtHeldPiece; // the bubble's point on the held piece's edge, else at the place clicked
+    };
+    auto holdBig = [&](int32_t x, int32_t y) {
+        Hold("Domino1", Frag(7, 7));
+        rules->FormMouseMove(0, x, y);
+    };
+    const std::vector<TCase> cases = {
+        {"the hammer in the board's middle", [&] { AimHammerAt(Frag(6, 6)); }, "WGame_HintHammerNothing",
+         "HintWindowPointer.png", false},
+        {"the hammer at the board's right edge", [&] { AimHammerAt(Frag(6, 14)); }, "WGame_HintHammerNothing",
+         "HintPointerTopRight.png", false},
+        {"the hammer at the board's right edge near its bottom",
+         [&] {
+             AimHammerAt(Frag(6, 14));
+             rules->MouseY = 490;
+         },
+         "WGame_HintHammerNothing", "HintPointerBottomRight.png", false},
+        {"a drop refused at the screen's right edge",
+         [&] {
+             Hold("1", Frag(7, 7));
+             rules->Level.DropUnlockTime = 20000;
+             rules->FormMouseMove(0, 780, 450);
+         },
+         "WGame_HintDrop", "HintPointerTopRight.png", true},
+        {"a long piece returned to a full belt",
+         [&] {
+             for (int32_t x = 5; x < 760; x += 45)
+                 BeltPiece("1", x);
+             holdBig(300, 560);
+         },
+         "WGame_HintBeltFull", "HintPointerBottomLeft.png", true},
+        {"a long piece returned to a full belt at its right end",
+         [&] {
+             for (int32_t x = 5; x < 760; x += 45)
+                 BeltPiece("1", x);
+             holdBig(740, 560);
+         },
+         "WGame_HintBeltFull", "HintPointerBottomRight.png", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        host = TFakeGameHost();
+        SetUp();
+        for (const char* picture : {"HintWindowPointer.png", "HintPointerTopRight.png",
+                                    "HintPointerBottomLeft.png", "HintPointerBottomRight.png"})
+            host.PictureSizes[picture] = {174, 120};
+        host.Widgets[{c.Hint, "Height"}] = "60";
+        c.Prepare();
+        FindOpenEnds();
+        const TPoint mouse = Point(rules->MouseX, rules->MouseY);
+        host.Calls.clear();
+        Click();
+        ASSERT_EQ(HintShown(), c.Hint);
+        const TRect bubble = BubbleOf(c.Hint);
+        EXPECT_GE(bubble.Left, 0);
+        EXPECT_GE(bubble.Top, 0);
+        EXPECT_LE(bubble.Right, 800);
+        EXPECT_LE(bubble.Bottom, 600);
+        if (c.Picture)
+            EXPECT_EQ(W(c.Hint, "Picture"), c.Picture);
+        if (mouse.X < 600 && mouse.Y < 500)
+            EXPECT_LE(bubble.Right, 606) << "the bubble of a refusal on the board runs over the side panel";
+        TRect held = Rect(0, 0, 0, 0);
+        if (rules->FishkaUnderCursor >= 0) {
+            const TFishka& piece = rules->Fishkas[rules->FishkaUnderCursor];
+            const auto size = host.PictureSizes[rules->TypeOf(rules->FishkaUnderCursor)->Image];
+            held = Rect(piece.x, piece.y, piece.x + size.first, piece.y + size.second);
+            EXPECT_FALSE(bubble.Left < held.Right && held.Left < bubble.Right && bubble.Top < held.Bottom &&
+                         held.Top < bubble.Bottom)
+                << "the bubble lies under the piece in the hand";
+        }
+        // The point is a corner of the bubble, at the place clicked or on
+        // the held piece's edge.
+        const std::string picture = W(c.Hint, "Picture");
+        const bool right = picture.find("Right") != std::string::npos;
+        const bool bottom = picture.find("Bottom") != std::string::npos;
+        const TPoint corner = Point(right ? bubble.Right : bubble.Left, bottom ? bubble.Bottom : bubble.Top);
+        const TPoint expected = c.AtHeldPiece ? Point(mouse.X, bottom ? held.Top : held.Bottom) : mouse;
+        EXPECT_EQ(corner.X, expected.X);
+        EXPECT_EQ(corner.Y, expected.Y);
+    }
+}
+
+// The round skill badges around the portrait: a press of one shows its
+// skill's text beside it, with or without a piece in the hand.
+TEST_F(LearnRefusals, APressOfASkillBadgeShowsItsText)
+{
+    for (bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "with a piece in the hand" : "with the hand free");
+        host = TFakeGameHost();
+        SetUp();
+        for (int id = skLuck; id <= skDefence; ++id) {
+            host.ExistingWidgets.push_back("WGame_H" + TQorGameRules::SkillName(id));
+            host.ExistingWidgets.push_back("WResource_LHintSkill" + TQorGameRules::SkillName(id));
+            host.Widgets[{"WResource_LHintSkill" + TQorGameRules::SkillName(id), "Caption"}] =
+                "text of " + TQorGameRules::SkillName(id);
+        }
+        rules->SkillRects[skMind] = Rect(620, 150, 660, 190);
+        if (holding)
+            Hold("1", Frag(7, 7));
+        rules->MouseX = 640;
+        rules->MouseY = 170;
+        Click();
+        EXPECT_EQ(W("WGame_HMind", "Visible"), "true");
+        EXPECT_EQ(W("WGame_HMind", "Caption"), "text of Mind");
+        EXPECT_NE(W("WGame_HLuck", "Visible"), "true");
+    }
+}
+
+// The yellow arrow at the board's right edge marks the row of the farthest
+// open end: no small picture of a sample level's scenery lies in its column,
+// where the arrow would cover it whenever that row passes.
+class LearnFieldPictures : public TRulesRefusalsTest {};
+
+TEST_F(LearnFieldPictures, NoSceneryLiesInTheColumnOfTheFarthestEndsArrow)
+{
+    host.PictureSizes["LeftArrow.png"] = {32, 32};
+    // The arrow swings 3 pixels either way about x 570.
+    const int32_t arrowLeft = 567, arrowRight = 573 + 32;
+    int checked = 0;
+    for (int level = 1; level <= TQorGameRules::LastLevel; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        host = TFakeGameHost();
+        SetUp();
+        Load(level);
+        for (const TLevelPicture& picture : rules->Level.Pictures) {
+            if (picture.z == 0 || picture.Images.empty())
+                continue;
+            const auto size = host.PictureSizes[picture.Images.front()];
+            // A backdrop as wide as the board lies under everything alike.
+            if (size.first >= BoardRect.Right - BoardRect.Left)
+                continue;
+            const int32_t left = picture.x + 5, right = left + size.first;
+            EXPECT_TRUE(right <= arrowLeft || left >= arrowRight)
+                << picture.Name << " (" << picture.Images.front() << ") lies at x " << left << " to " << right;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
