@@ -32,6 +32,8 @@ struct TWindowStyle {
     int32_t Y = 0;
     int32_t ClientWidth = 800;
     int32_t ClientHeight = 600;
+    // The window opens in the middle of the screen, not at X, Y.
+    bool Centred = false;
 };
 
 // The picture a desktop shows for the window (title bar, task list):

@@ -6,9 +6,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +102,50 @@ uint32_t TextureFormat(const TPixelFormat& f)
     return SDL_PIXELFORMAT_RGB888;
 }
 
+// SDL shows a message box in a process of its own, forked from the game, and
+// waits for it. While one shows, the box's process ends with the game (a
+// kill, a crash), and SIGTERM and SIGINT end the game as they do any program:
+// SDL's own handlers only queue a quit that no one reads while the box waits.
+class TBoxWithTheGame {
+public:
+    TBoxWithTheGame()
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, BoxChildStarts); });
+        GamePid = getpid();
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        sigaction(SIGTERM, &plain, &FTerm);
+        sigaction(SIGINT, &plain, &FInt);
+        BoxShowing = true;
+    }
+    ~TBoxWithTheGame()
+    {
+        BoxShowing = false;
+        sigaction(SIGTERM, &FTerm, nullptr);
+        sigaction(SIGINT, &FInt, nullptr);
+    }
+    TBoxWithTheGame(const TBoxWithTheGame&) = delete;
+    TBoxWithTheGame& operator=(const TBoxWithTheGame&) = delete;
+
+private:
+    static void BoxChildStarts()
+    {
+        if (!BoxShowing)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The game may have gone before the line above.
+        if (getppid() != GamePid)
+            _exit(1);
+    }
+
+    static inline std::atomic<bool> BoxShowing{false};
+    static inline std::atomic<pid_t> GamePid{0};
+    struct sigaction FTerm {};
+    struct sigaction FInt {};
+};
+
 class TSdlPlatform : public TPlatform {
 public:
     TSdlPlatform() { FUserEvent = SDL_RegisterEvents(1); }
@@ -117,8 +167,9 @@ public:
             return false;
         }
         if (!FWindow) {
-            FWindow = SDL_CreateWindow(FCaption.c_str(), style.X, style.Y, style.ClientWidth, style.ClientHeight,
-                                       SDL_WINDOW_HIDDEN);
+            const int x = style.Centred ? int(SDL_WINDOWPOS_CENTERED) : style.X;
+            const int y = style.Centred ? int(SDL_WINDOWPOS_CENTERED) : style.Y;
+            FWindow = SDL_CreateWindow(FCaption.c_str(), x, y, style.ClientWidth, style.ClientHeight, SDL_WINDOW_HIDDEN);
             if (!FWindow) {
                 errorText = SDL_GetError();
                 return false;
@@ -136,8 +187,10 @@ public:
             // Where no window manager takes the full-screen request, the
             // window first covers the screen by itself, so that the picture
             // fills it. A window manager is left the window as the player had
-            // it, which it gives back when full screen ends.
-            SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
+            // it, which it gives back when full screen ends. The window is not
+            // kept above the others: the window manager shows a full-screen
+            // window on top while it has the focus, and the program the player
+            // turns to (or the box of a second start) above it once it has not.
             if (!FFramed) {
                 SDL_Rect bounds;
                 int display = SDL_GetWindowDisplayIndex(FWindow);
@@ -151,14 +204,23 @@ public:
             SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             SDL_SetWindowFullscreen(FWindow, 0);
-            SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
             SDL_SetWindowBordered(FWindow, SDL_TRUE);
             SDL_SetWindowSize(FWindow, style.ClientWidth, style.ClientHeight);
             // The window manager puts its frame back around the window in a
             // moment: the window's place counts from that frame.
             if (FWindowFrame && FFramed)
                 WaitForFrame();
-            PlaceFrame(FWindowFrame ? *FWindowFrame : TPoint{style.X, style.Y}, style);
+            if (FWindowFrame) {
+                PlaceFrame(*FWindowFrame, style);
+            } else {
+                // The first time: the window manager frames the window only
+                // once it is shown, and the frame is placed again then
+                // (SettlePlace), so that it stands where it was asked and
+                // inside the screen with its title bar.
+                PlaceFrame(style.Centred ? CentredFrame(style) : TPoint{style.X, style.Y}, style);
+                FPlacing = style;
+                FPlacingEnd = SDL_GetTicks64() + PlaceWaitMs;
+            }
             SDL_ShowWindow(FWindow);
         }
         SDL_SetWindowResizable(FWindow, SDL_FALSE);
@@ -309,10 +371,6 @@ public:
     {
         if (!FPrimary || FPrimary->IsLost() || (!FTexture && !FSource))
             return false;
-        if (FDesktopShown && FStyle.FullScreen) {
-            SDL_SetWindowAlwaysOnTop(FWindow, SDL_TRUE);
-            FDesktopShown = false;
-        }
         std::vector<SDL_Rect> areas;
         areas.reserve(rects.size());
         for (TRect r : rects) {
@@ -359,12 +417,8 @@ public:
 
     void FlipToDesktop() override
     {
-        // A full-screen window stays on top of everything; let the message
-        // box come above it until the next frame is shown.
-        if (FWindow && FStyle.FullScreen) {
-            SDL_SetWindowAlwaysOnTop(FWindow, SDL_FALSE);
-            FDesktopShown = true;
-        }
+        // Nothing to do: the message box belongs to the game's window, and
+        // the window manager shows it above the window, full screen or not.
     }
 
     bool HasClipper() const override { return FPrimary && !FFullScreen; }
@@ -387,6 +441,7 @@ public:
 
     bool PollEvent(TPlatformEvent& event) override
     {
+        SettlePlace();
         SDL_Event e;
         while (FInput.Out.empty() && SDL_PollEvent(&e))
             Translate(e);
@@ -427,6 +482,7 @@ public:
     {
         // Broken into lines that keep the box inside the window.
         const std::string lines = JoinMessageLines(WrapMessageText(text));
+        TBoxWithTheGame box;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), lines.c_str(), FWindow);
     }
 
@@ -522,22 +578,65 @@ private:
         }
     }
 
+    // The screen's area that windows may cover (without panels).
+    bool UsableArea(SDL_Rect& usable) const
+    {
+        const int display = SDL_GetWindowDisplayIndex(FWindow);
+        return SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0;
+    }
+
+    // Where the outer frame stands in the middle of the usable area.
+    TPoint CentredFrame(const TWindowStyle& style) const
+    {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        FrameBorders(top, left, bottom, right);
+        SDL_Rect usable;
+        if (!UsableArea(usable))
+            return {0, 0};
+        return {usable.x + (usable.w - style.ClientWidth - left - right) / 2,
+                usable.y + (usable.h - style.ClientHeight - top - bottom) / 2};
+    }
+
     // Puts the window's outer frame, title bar and all, at Frame, moved
-    // inside the screen's usable area where it would stand out of it. SDL
-    // places the client area: the frame's borders are added.
+    // inside the screen's usable area where it would stand out of it. On a
+    // screen too small for the whole frame the picture stays whole on it and
+    // the title bar goes past the top. SDL places the client area: the
+    // frame's borders are added.
     void PlaceFrame(TPoint frame, const TWindowStyle& style)
     {
         int top = 0, left = 0, bottom = 0, right = 0;
         FrameBorders(top, left, bottom, right);
         SDL_Rect usable;
-        int display = SDL_GetWindowDisplayIndex(FWindow);
-        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0) {
+        if (UsableArea(usable)) {
             const int width = style.ClientWidth + left + right;
             const int height = style.ClientHeight + top + bottom;
             frame.X = std::max(std::min(frame.X, usable.x + usable.w - width), usable.x);
             frame.Y = std::max(std::min(frame.Y, usable.y + usable.h - height), usable.y);
+            frame.X = std::min(frame.X, usable.x + usable.w - left - style.ClientWidth);
+            frame.Y = std::min(frame.Y, usable.y + usable.h - top - style.ClientHeight);
         }
         SDL_SetWindowPosition(FWindow, frame.X + left, frame.Y + top);
+    }
+
+    // Once the window manager has framed the newly shown window: its frame
+    // placed again with the borders known (given up after PlaceWaitMs, where
+    // no window manager frames it).
+    void SettlePlace()
+    {
+        if (!FPlacing || !FWindow)
+            return;
+        // The frame's size comes with the window manager's events.
+        SDL_PumpEvents();
+        int top = 0, left = 0, bottom = 0, right = 0;
+        FrameBorders(top, left, bottom, right);
+        if (top > 0 || left > 0) {
+            const TWindowStyle style = *FPlacing;
+            FPlacing.reset();
+            if (!style.FullScreen && !FStyle.FullScreen)
+                PlaceFrame(style.Centred ? CentredFrame(style) : TPoint{style.X, style.Y}, style);
+        } else if (SDL_GetTicks64() >= FPlacingEnd) {
+            FPlacing.reset();
+        }
     }
 
     void ShowIcon()
@@ -703,15 +802,19 @@ private:
     std::optional<TPoint> FWindowFrame;
     // Whether a window manager framed the window then.
     bool FFramed = false;
+    // The first window-mode style while its frame is awaited, and until when.
+    std::optional<TWindowStyle> FPlacing;
+    uint64_t FPlacingEnd = 0;
     bool FWindowShown = false;
     static constexpr uint64_t FrameWaitMs = 1000;
+    // Long enough for a busy desktop to frame a new window.
+    static constexpr uint64_t PlaceWaitMs = 10000;
     std::string FCaption;
     TWindowIcon FIcon;
     PPlatformSurface FPrimary;
     PPlatformSurface FBack;
     bool FFullScreen = false;
     bool FClipChanged = false;
-    bool FDesktopShown = false;
     Uint32 FUserEvent = Uint32(-1);
     TInputTranslator FInput;
 };

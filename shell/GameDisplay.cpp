@@ -45,6 +45,7 @@ void TQorGameEngine::ApplyScreenMode()
     style.FullScreen = FullScreenMode == 1;
     style.X = WindowModeX;
     style.Y = WindowModeY;
+    style.Centred = !WindowPlaced;
     std::string errorText;
     if (!Platform.ApplyWindowStyle(style, errorText))
         WriteLog(errorText, TLogSeverity::Warning);

@@ -107,6 +107,9 @@ public:
     int32_t FullScreenMode = 0; // 1 full screen, 0 window
     int32_t WindowModeX = 0;
     int32_t WindowModeY = 0;
+    // Whether the options set the window's place; the window opens in the
+    // middle of the screen when they do not.
+    bool WindowPlaced = false;
     int32_t TurnOffHint = 0;
     std::string PlayerName = "Player";
 

@@ -27,6 +27,8 @@ void TQorGameEngine::LoadOptions()
     FullScreenMode = ini.ReadInteger(OptionsSection, "FullScreenMode", 0);
     WindowModeX = ini.ReadInteger(OptionsSection, "WindowModeX", 0);
     WindowModeY = ini.ReadInteger(OptionsSection, "WindowModeY", 0);
+    WindowPlaced = !ini.ReadString(OptionsSection, "WindowModeX", "").empty() ||
+                   !ini.ReadString(OptionsSection, "WindowModeY", "").empty();
     TurnOffHint = ini.ReadInteger(OptionsSection, "TurnOffHint", 0);
     PlayerName = ini.ReadString(OptionsSection, "PlayerName", "Player");
 }

@@ -36,8 +36,17 @@ int ProgramMain(int argc, char** argv)
     // One game per data folder, before any of its files is touched: a second
     // start says so and leaves the running game's files alone.
     TFolderLock lock;
-    if (lock.Take(DataFolderFor(programFolder, "Vellomir2"), "Vellomir2.lock") == TFolderLock::TResult::Busy) {
+    switch (lock.Take(DataFolderFor(programFolder, "Vellomir2"), "Vellomir2.lock")) {
+    case TFolderLock::TResult::Taken:
+        break;
+    case TFolderLock::TResult::Busy:
         platform->ShowErrorBox("Vellomir 2", "Vellomir 2 is already running.");
+        return 1;
+    case TFolderLock::TResult::Failed:
+        // Without the lock nothing keeps a second game off the same files:
+        // the game does not start, and says what to mend.
+        platform->ShowErrorBox("Vellomir 2", "Vellomir 2 cannot lock its folder, so it does not start: " +
+                                                 lock.ErrorText() + ". Remove that file or let the game read it.");
         return 1;
     }
     std::unique_ptr<IAudio> audio = CreateSdlAudio({"Vellomir 2", "vellomir2", "game"});

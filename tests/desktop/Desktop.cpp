@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -268,7 +269,7 @@ int TSoundServer::PlayingStreams()
 
 // ---- the desktop -----------------------------------------------------------------
 
-TDesktop::TDesktop()
+TDesktop::TDesktop(int screenWidth, int screenHeight)
 {
     std::string missing;
     if (!HaveTools({"Xvfb", "openbox", "pulseaudio", "pactl", "parec", "xdotool", "xprop", "xwininfo", "xwd"}, missing)) {
@@ -291,18 +292,19 @@ TDesktop::TDesktop()
     fs::create_directories(FGame);
     for (const char* name : {"vellomir2", "game.zxc", "Demo.dat", "Kestrune.url"})
         if (fs::exists(built / name))
-            fs::copy(built / name, FGame / name);
+            CopyKeepingTime(built / name, FGame / name);
     if (fs::exists(built / "lng"))
         fs::copy(built / "lng", FGame / "lng", fs::copy_options::recursive);
-    // The working copy of the archive that an earlier test's start made from
-    // this very archive saves the next tests the install.
-    if (fs::exists(InstalledCopy()) && fs::last_write_time(InstalledCopy()) > fs::last_write_time(built / "game.zxc")) {
+    // The working copy an earlier test's game made from this very archive
+    // saves the install; the game checks it against the archive as it does
+    // every copy.
+    if (const fs::path kept = InstalledCopy(); !kept.empty() && fs::exists(kept)) {
         fs::create_directories(FGame / "temp");
-        fs::copy(InstalledCopy(), FGame / "temp" / "game.zxc");
+        CopyKeepingTime(kept, FGame / "temp" / "game.zxc");
     }
     fs::create_directories(FRoot / "home");
 
-    FX = std::make_unique<xvfb::TXvfb>(ScreenWidth, ScreenHeight);
+    FX = std::make_unique<xvfb::TXvfb>(screenWidth, screenHeight);
     if (FX->Display().empty()) {
         ADD_FAILURE() << "Xvfb does not start";
         return;
@@ -351,10 +353,12 @@ std::map<std::string, std::string> TDesktop::Env() const
     return env;
 }
 
-void TDesktop::WriteOptions(const std::string& extraLines)
+void TDesktop::WriteOptions(const std::string& extraLines, bool placed)
 {
     std::ofstream options(FGame / "options.cfg", std::ios::binary);
-    options << "[Options]\r\nFullScreenMode=0\r\nWindowModeX=0\r\nWindowModeY=0\r\n" << extraLines;
+    options << "[Options]\r\n" << (placed ? "WindowModeX=0\r\nWindowModeY=0\r\n" : "") << extraLines;
+    if (extraLines.find("FullScreenMode=") == std::string::npos)
+        options << "FullScreenMode=0\r\n";
 }
 
 bool TDesktop::StartGame(TProcess& game, bool waitForTitle, const fs::path& log)
@@ -369,9 +373,8 @@ bool TDesktop::StartGame(TProcess& game, bool waitForTitle, const fs::path& log)
     // for a moment (its windows fade in). A busy machine takes its time.
     if (!WaitFor(120000, [&] { return GameWindow() != 0; }))
         return false;
-    KeepInstalledCopy();
     xvfb::TShot previous;
-    return WaitFor(120000, [&] {
+    const bool title = WaitFor(120000, [&] {
         xvfb::TShot shot;
         if (!xvfb::TakeScreenshot(Display(), shot))
             return false;
@@ -388,6 +391,52 @@ bool TDesktop::StartGame(TProcess& game, bool waitForTitle, const fs::path& log)
         previous = std::move(shot);
         return steady;
     });
+    if (title)
+        KeepInstalledCopy();
+    return title;
+}
+
+fs::path TDesktop::InstalledCopy()
+{
+    // Named by the archive's size and time: a new archive finds no copy.
+    struct stat info {};
+    const fs::path archive = fs::path(QOR_BINARY_DIR) / "game" / "game.zxc";
+    if (::stat(archive.c_str(), &info) != 0)
+        return {};
+    return fs::path(QOR_BINARY_DIR) / ("desktop_installed_" + std::to_string(info.st_size) + "_" +
+                                       std::to_string(info.st_mtim.tv_sec) + "_" +
+                                       std::to_string(info.st_mtim.tv_nsec) + ".zxc");
+}
+
+void TDesktop::KeepInstalledCopy()
+{
+    const fs::path kept = InstalledCopy();
+    const fs::path made = FGame / "temp" / "game.zxc";
+    if (kept.empty() || fs::exists(kept) || !fs::exists(made))
+        return;
+    // Whole or not at all: tests run side by side. The copies of older
+    // archives go.
+    std::error_code ignored;
+    for (const auto& e : fs::directory_iterator(QOR_BINARY_DIR, ignored))
+        if (e.path().filename().string().rfind("desktop_installed_", 0) == 0)
+            fs::remove(e.path(), ignored);
+    const fs::path part = kept.string() + "." + std::to_string(getpid());
+    if (CopyKeepingTime(made, part))
+        fs::rename(part, kept, ignored);
+    fs::remove(part, ignored);
+}
+
+bool CopyKeepingTime(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error))
+        return false;
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0)
+        return false;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::chmod(to.c_str(), info.st_mode & 07777);
+    return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
 }
 
 std::vector<unsigned long> TDesktop::Windows(const std::string& search)
@@ -400,26 +449,16 @@ std::vector<unsigned long> TDesktop::Windows(const std::string& search)
     return windows;
 }
 
-fs::path TDesktop::InstalledCopy() { return fs::path(QOR_BINARY_DIR) / "desktop_installed.zxc"; }
-
-void TDesktop::KeepInstalledCopy()
-{
-    const fs::path made = FGame / "temp" / "game.zxc";
-    if (fs::exists(InstalledCopy()) || !fs::exists(made))
-        return;
-    // Whole or not at all: tests run side by side.
-    const fs::path part = InstalledCopy().string() + "." + std::to_string(getpid());
-    std::error_code ignored;
-    fs::copy_file(made, part, fs::copy_options::overwrite_existing, ignored);
-    fs::rename(part, InstalledCopy(), ignored);
-    fs::remove(part, ignored);
-}
-
 unsigned long TDesktop::GameWindow()
 {
-    // The game's window carries the program's class; a message box does not.
-    const std::vector<unsigned long> windows = Windows("--class '^vellomir2$'");
-    return windows.empty() ? 0 : windows.front();
+    // The game's window carries the program's class; a message box does not,
+    // the small window of the install does, but is smaller than the picture.
+    for (const unsigned long window : Windows("--class '^vellomir2$'")) {
+        TFrame frame;
+        if (Frame(window, frame) && frame.ClientWidth >= 640)
+            return window;
+    }
+    return 0;
 }
 
 bool TDesktop::Frame(unsigned long window, TFrame& frame)
@@ -462,26 +501,82 @@ bool TDesktop::Input(const std::string& args)
     return std::system(("DISPLAY=" + Display() + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-void TDesktop::Click(int x, int y)
+xvfb::TShot TDesktop::Shot()
 {
-    Input("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    Sleep(100);
-    Input("click 1");
+    xvfb::TShot shot;
+    if (!xvfb::TakeScreenshot(Display(), shot))
+        shot = {};
+    return shot;
 }
 
-void TDesktop::ClickClient(int x, int y)
+int TDesktop::Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box)
+{
+    TFrame frame;
+    if (!Frame(GameWindow(), frame) || a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width ||
+        a.Height != b.Height)
+        return 0;
+    int changed = 0;
+    for (int y = std::max(frame.ClientY + box.Top, 0); y < std::min(frame.ClientY + box.Top + box.Height, a.Height); ++y)
+        for (int x = std::max(frame.ClientX + box.Left, 0); x < std::min(frame.ClientX + box.Left + box.Width, a.Width);
+             ++x)
+            changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
+bool TDesktop::WaitForChange(const xvfb::TShot& before, const TInterfaceBox& box, int minChanged, int ms)
+{
+    xvfb::TShot previous;
+    bool seen = false;
+    return WaitFor(ms, [&] {
+        xvfb::TShot shot = Shot();
+        seen = seen || Changed(before, shot, box) >= minChanged;
+        // The title's animation plays on under its windows: a box holds still
+        // once less than a hundredth of it changes between two shots.
+        const bool still = seen && !previous.Pixels.empty() && Changed(previous, shot, box) * 100 < box.Width * box.Height;
+        previous = std::move(shot);
+        return still;
+    });
+}
+
+bool TDesktop::ClickClient(int x, int y)
 {
     TFrame frame;
     if (!Frame(GameWindow(), frame)) {
         ADD_FAILURE() << "no game window to click";
-        return;
+        return false;
     }
-    Click(frame.ClientX + x, frame.ClientY + y);
+    const int screenX = frame.ClientX + x, screenY = frame.ClientY + y;
+    const std::string at = Output("DISPLAY=" + Display() + " xdotool getmouselocation 2>/dev/null");
+    const bool there = at.find("x:" + std::to_string(screenX) + " y:" + std::to_string(screenY) + " ") == 0;
+    if (!there) {
+        // The game's pointer is its own picture: it shows at the new place
+        // once the game has taken the move.
+        const xvfb::TShot before = Shot();
+        Input("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY));
+        const TInterfaceBox pointer{x, y, 12, 12};
+        if (!WaitFor(10000, [&] { return Changed(before, Shot(), pointer) > 0; })) {
+            ADD_FAILURE() << "the game shows no pointer at " << x << ", " << y;
+            return false;
+        }
+    }
+    return Input("click 1");
+}
+
+bool TDesktop::ClickControl(const std::string& name)
+{
+    const TInterfaceBox box = Control(name);
+    return ClickClient(box.CentreX(), box.CentreY());
 }
 
 TPlace InterfacePlace(const std::string& name)
 {
     return InterfacePlaceIn((fs::path(QOR_SOURCE_DIR) / "data" / "Vellomir2.li").string(), name);
+}
+
+TInterfaceBox Control(const std::string& name)
+{
+    return InterfaceBoxIn((fs::path(QOR_SOURCE_DIR) / "data" / "Vellomir2.li").string(),
+                          (fs::path(QOR_BINARY_DIR) / "gamedata").string(), name);
 }
 
 } // namespace desktop

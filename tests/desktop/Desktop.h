@@ -58,6 +58,8 @@ std::string Output(const std::string& command, int* status = nullptr);
 // Asks Done every 50 ms until it holds or Ms milliseconds have passed.
 bool WaitFor(int ms, const std::function<bool()>& done);
 void Sleep(int ms);
+// Copies a file with its times and mode, as a player's copy keeps them.
+bool CopyKeepingTime(const fs::path& from, const fs::path& to);
 // Whether every named program is on PATH; the missing ones in Missing.
 bool HaveTools(const std::vector<std::string>& tools, std::string& missing);
 
@@ -114,7 +116,7 @@ public:
 
     // Everything needed is checked first: a missing tool or program fails
     // the test (the Makefile installs them).
-    TDesktop();
+    explicit TDesktop(int screenWidth = ScreenWidth, int screenHeight = ScreenHeight);
     ~TDesktop();
 
     bool Ready() const { return FReady; }
@@ -125,8 +127,9 @@ public:
     // The environment a program on this desktop gets.
     std::map<std::string, std::string> Env() const;
 
-    // Writes options.cfg: the given keys, window mode at the top left.
-    void WriteOptions(const std::string& extraLines);
+    // Writes options.cfg: the given keys, window mode at the top left
+    // unless Placed is false (the player never set the window's place).
+    void WriteOptions(const std::string& extraLines, bool placed = true);
     // Starts the game from the program folder; with WaitForTitle, returns
     // once its window is mapped and the title shows.
     bool StartGame(TProcess& game, bool waitForTitle = true, const fs::path& log = {});
@@ -148,13 +151,26 @@ public:
     bool Frame(unsigned long window, TFrame& frame);
     // xdotool with these arguments on this display.
     bool Input(const std::string& args);
-    void Click(int x, int y);
-    // Clicks at a picture position of the game's client area.
-    void ClickClient(int x, int y);
+    // The whole screen now (an empty shot when none can be taken).
+    xvfb::TShot Shot();
+    // Pixels of a box of the picture (the game's client area) that differ
+    // between two shots.
+    int Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box);
+    // Waits up to Ms until at least MinChanged pixels of Box differ from
+    // Before and then the box holds (nearly) still between two shots: a
+    // window that opened or a control that moved, once its fade has ended.
+    bool WaitForChange(const xvfb::TShot& before, const TInterfaceBox& box, int minChanged, int ms = 20000);
+    // Points at a picture position of the game's client area and clicks
+    // once the game shows its own pointer there (it draws it itself, so the
+    // move has reached the game); false when the game never showed it.
+    bool ClickClient(int x, int y);
+    // Clicks the middle of an object of the interface file.
+    bool ClickControl(const std::string& name);
 
 private:
+
     // The working copy of the archive a start made, kept in the build folder
-    // for the next tests.
+    // for the next tests (none when the archive is not built).
     static fs::path InstalledCopy();
     void KeepInstalledCopy();
 
@@ -171,5 +187,8 @@ private:
 // the place of an interface object in the sample interface file.
 using TPlace = TInterfacePlace;
 TPlace InterfacePlace(const std::string& name);
+// Where an object of the sample interface file stands in the picture, its
+// size read from the file or from its picture in the built archive.
+TInterfaceBox Control(const std::string& name);
 
 } // namespace desktop

@@ -150,20 +150,22 @@ TEST_F(DesktopTest, WindowFrameComesBackWhereItWasAfterFullScreen)
     EXPECT_EQ(start.ClientWidth, PictureWidth);
     EXPECT_EQ(start.ClientHeight, PictureHeight);
 
-    // One round trip: full screen covers the screen, then the window comes back.
+    // One round trip: full screen covers the screen, then the window comes
+    // back; each time the game's picture settles before the next key.
+    const TInterfaceBox whole{0, 0, PictureWidth, PictureHeight};
     auto roundTrip = [&](const char* when) {
         d->Input("key alt+Return");
         EXPECT_TRUE(WaitFor(6000, [&] {
             TDesktop::TFrame f;
             return d->Frame(d->GameWindow(), f) && f.ClientWidth == TDesktop::ScreenWidth;
         })) << "no full screen " << when;
-        Sleep(300);
+        d->WaitForChange({}, whole, 0);
         d->Input("key alt+Return");
         EXPECT_TRUE(WaitFor(6000, [&] {
             TDesktop::TFrame f;
             return d->Frame(d->GameWindow(), f) && f.ClientWidth == PictureWidth && f.Width > PictureWidth;
         })) << "the window does not come back " << when;
-        Sleep(300);
+        d->WaitForChange({}, whole, 0);
     };
     roundTrip("the first time");
     roundTrip("the second time");
@@ -197,8 +199,14 @@ TEST_F(DesktopTest, SecondStartIsRefusedAndAStartAfterACrashWorks)
 {
     d->WriteOptions("");
     ASSERT_TRUE(d->StartGame(first));
-    Sleep(500);
-    const auto before = FilesOf(d->GameFolder());
+    // The first game's files once it has stopped writing them at start.
+    std::map<std::string, std::string> before = FilesOf(d->GameFolder());
+    ASSERT_TRUE(WaitFor(10000, [&] {
+        auto now = FilesOf(d->GameFolder());
+        const bool still = now == before;
+        before = std::move(now);
+        return still;
+    }));
     const int streams = d->Sound().PlayingStreams();
 
     ASSERT_TRUE(d->StartGame(second, false));
@@ -217,7 +225,7 @@ TEST_F(DesktopTest, SecondStartIsRefusedAndAStartAfterACrashWorks)
     TDesktop::TFrame boxFrame;
     ASSERT_TRUE(d->Frame(box, boxFrame));
     EXPECT_LT(boxFrame.ClientWidth, PictureWidth) << "a second game window: " << Describe(boxFrame);
-    Sleep(1000);
+    // The box comes before the second start opens anything else.
     EXPECT_EQ(d->Sound().PlayingStreams(), streams) << "the second start plays sound";
     const auto during = FilesOf(d->GameFolder());
     EXPECT_EQ(during.size(), before.size());
@@ -248,17 +256,18 @@ TEST_F(DesktopTest, SoundVolumeSliderAt50LowersTheEffects)
     // own swell and a stray underrun of the server more than the setting.
     const double full = d->Sound().Record(span).PeakRmsDb(1000);
 
-    const TPlace options = InterfacePlace("WOptions");
-    const TPlace slider = InterfacePlace("WOptions_SSoundVolume");
-    const TPlace button = InterfacePlace("WTitle_BOptions");
-    d->ClickClient(button.Left + 80, button.Top + 20);
-    Sleep(800);
+    // The options window opens over the title.
+    const TInterfaceBox options = Control("WOptions");
+    const xvfb::TShot title = d->Shot();
+    ASSERT_TRUE(d->ClickControl("WTitle_BOptions"));
+    ASSERT_TRUE(d->WaitForChange(title, options, options.Width * options.Height / 2)) << "no options window";
     // Each click on the track left of the knob moves it 10 down: 100 to 50.
+    const TInterfaceBox slider = Control("WOptions_SSoundVolume");
     for (int i = 0; i < 5; ++i) {
-        d->ClickClient(options.Left + slider.Left + 30, options.Top + slider.Top + 16);
-        Sleep(150);
+        const xvfb::TShot before = d->Shot();
+        ASSERT_TRUE(d->ClickClient(slider.Left + slider.Width / 10, slider.CentreY()));
+        ASSERT_TRUE(d->WaitForChange(before, slider, 1)) << "the knob does not move at click " << i + 1;
     }
-    Sleep(300);
     const double half = d->Sound().Record(span).PeakRmsDb(1000);
     Say("sea shore at sound volume 100, loudest second, dB RMS", full);
     Say("sea shore at sound volume 50, loudest second, dB RMS", half);
@@ -278,9 +287,11 @@ TEST_F(DesktopTest, DemoActionsAreHeardWithoutClipping)
 {
     d->WriteOptions("MusicVolume=0\r\nSoundVolume=100\r\n");
     ASSERT_TRUE(d->StartGame(first));
-    const TPlace demo = InterfacePlace("WTitle_BDemo");
-    d->ClickClient(demo.Left + 80, demo.Top + 20);
-    Sleep(3000);
+    // The demo's level replaces the title: the game window's Menu button shows.
+    const TInterfaceBox menu = Control("WGame_BMenu");
+    const xvfb::TShot title = d->Shot();
+    ASSERT_TRUE(d->ClickControl("WTitle_BDemo"));
+    ASSERT_TRUE(d->WaitForChange(title, menu, menu.Width * menu.Height / 2)) << "no demo level";
     const TRecording play = d->Sound().Record(8000);
     int sounds = 0;
     for (int at = 0; at + 100 <= play.LengthMs(); at += 100)
