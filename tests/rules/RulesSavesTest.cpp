@@ -516,13 +516,16 @@ TEST_F(TRulesSavesTest, ASaveTheGameCannotHaveWrittenIsRefusedWithWhatIsWrong)
         {"plain text", plain, "the file is not enciphered"},
     };
     const std::string bad = SavePath("Bad");
+    // The save's level as the game's data holds it: a level file that lays
+    // pieces (the board only needs to know that it is there).
+    host.Resources["level3.xml"] = "<Level/>";
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFileAtomic(MapPath(bad), c.File);
         const std::string before = StateText(*rules);
         try {
-            rules->LoadGame(bad);
-            ADD_FAILURE() << "loaded";
+            rules->CheckSavedGame(bad);
+            ADD_FAILURE() << "passed the check";
         } catch (const QorFileRefused& e) {
             EXPECT_THAT(e.Words, HasSubstr(c.Words));
             EXPECT_THAT(RefusalText("The saved game cannot be loaded", e, "", ""), Not(HasSubstr("cut short")));
@@ -530,8 +533,10 @@ TEST_F(TRulesSavesTest, ASaveTheGameCannotHaveWrittenIsRefusedWithWhatIsWrong)
             ADD_FAILURE() << "refused without saying why: " << e.what();
         }
         EXPECT_EQ(StateText(*rules), before);
-        EXPECT_THROW(rules->CheckSavedGame(bad), QorFileRefused);
+        EXPECT_THROW(rules->LoadGame(bad), QorFileRefused);
+        EXPECT_EQ(StateText(*rules), before);
     }
+    host.Resources.erase("level3.xml");
     // The game's own save passes.
     EXPECT_TRUE(rules->CheckSavedGame(good));
     EXPECT_TRUE(rules->LoadGame(good));
