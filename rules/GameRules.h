@@ -27,6 +27,7 @@ struct TLevelFileFishka;
 struct TLevelFileGhost;
 struct TLevelFileEffect;
 struct TLevelFileBonusElement;
+struct TSavedGame;
 
 class TQorGameRules {
 public:
@@ -412,6 +413,9 @@ public:
     // does not have raises QorException (QorFileRefused where the player's
     // words differ from "the file is damaged") and leaves the game as it was.
     bool LoadGame(const std::string& fileName);
+    // Reads and checks a saved game as LoadGame does, and changes nothing:
+    // raises as LoadGame would refuse the file; false when it does not exist.
+    bool CheckSavedGame(const std::string& fileName);
 
     // ----- demo recording and playback ---------------------------------------
     static constexpr const char* DemoFileName = "Demo.dat";
@@ -552,6 +556,9 @@ public:
 
 private:
     void WriteLog(const std::string& text, TLogSeverity severity) { m_host.WriteLog(text, severity); }
+    // The saved game read and checked whole (LoadGame's refusals); nothing
+    // of the running game changes.
+    void ReadSavedGame(const std::string& fileName, TSavedGame& saved);
     // ----- play --------------------------------------------------------------
     void QueueScreen(const TRect& rect);
     void ClickLeft();

@@ -50,7 +50,13 @@ bool TQorGameRules::StartLevel(int n)
     Game.CurLevel = n;
     const std::string fileName = LevelFileName(n);
     try {
-        // A level file of no piece would start an empty board.
+        // A level the game does not have would leave the board of whatever
+        // was played before, or none; a level file of no piece would start
+        // an empty board.
+        if (!LevelExists(n) && m_host.DebugLevelFile().empty())
+            throw QorFileRefused("this game has no level " + std::to_string(n),
+                                 "There is no level " + std::to_string(n) + "!",
+                                 "Load a saved game or start a new one.");
         TMemoryStream probe;
         const bool given = ReadFile(fileName, probe);
         LoadLevel(fileName, true);

@@ -25,6 +25,10 @@ constexpr const char* SaveBuild = "105";
 constexpr int FirstSkill = 1;
 constexpr int LastSkill = 7;
 constexpr int MaxSkillLevel = 4;
+// The wand and the hammer hold 10 charges and a tenth of their skill's
+// per cent (20 with the game's helpers); a count beyond this no helper
+// reaches.
+constexpr int32_t MaxToolCharges = 99;
 constexpr int FirstHelper = 1;
 constexpr int LastHelper = 3;
 // Piece positions lie far inside this range; beyond it sums of positions
@@ -109,6 +113,16 @@ void CheckRange(const std::string& name, int64_t value, int64_t low, int64_t hig
         WrongValue(name, value);
 }
 
+const TQorXMLTag& RequiredTag(const TQorXMLTag& root, const std::string& name)
+{
+    const TQorXMLTag* tag = root.FindTag(name);
+    if (!tag)
+        throw QorException("Could not find tag " + name + " in Saved file!");
+    return *tag;
+}
+
+} // namespace
+
 // One piece of the file; what it does not give stays as the level made it.
 struct TSavedFishka {
     bool Given = false;       // the child is named "Fishka"
@@ -135,13 +149,7 @@ struct TSavedGame {
     TIntegers FragsBusy, FishNum, Links, FishArrInd, GhostFragsBusy, GhostFishTypes, Steck;
 };
 
-const TQorXMLTag& RequiredTag(const TQorXMLTag& root, const std::string& name)
-{
-    const TQorXMLTag* tag = root.FindTag(name);
-    if (!tag)
-        throw QorException("Could not find tag " + name + " in Saved file!");
-    return *tag;
-}
+namespace {
 
 // The counters and the helper with the skill levels.
 void ReadHelperPart(const TQorXMLTag& root, TSavedGame& saved)
@@ -151,6 +159,19 @@ void ReadHelperPart(const TQorXMLTag& root, TSavedGame& saved)
     saved.PrevMagicCount = ElementInt(root, "PrevMagicCount");
     saved.PrevAttackCount = ElementInt(root, "PrevAttackCount");
     saved.SkillChoosed = ElementInt(root, "SkillChoosed").value_or(1);
+    struct TCount {
+        const char* Name;
+        const char* Tool;
+        std::optional<int32_t> Value;
+    };
+    for (const TCount& c : {TCount{"MagicCount", "magic wand", saved.MagicCount},
+                            TCount{"AttackCount", "hammer", saved.AttackCount},
+                            TCount{"PrevMagicCount", "magic wand", saved.PrevMagicCount},
+                            TCount{"PrevAttackCount", "hammer", saved.PrevAttackCount}})
+        if (c.Value && (*c.Value < 0 || *c.Value > MaxToolCharges))
+            throw QorFileRefused("its " + std::string(c.Tool) + " holds " + std::to_string(*c.Value) +
+                                     " charges, which no helper can hold",
+                                 "Wrong value " + std::to_string(*c.Value) + " of " + c.Name + " in Saved file!");
     const TQorXMLTag* helper = root.FindTag("Helper");
     if (!helper)
         return;
@@ -248,13 +269,18 @@ void TQorGameRules::SaveGame(const std::string& fileName)
     }
 }
 
-bool TQorGameRules::LoadGame(const std::string& fileName)
+bool TQorGameRules::CheckSavedGame(const std::string& fileName)
+{
+    if (!FileExists(MapPath(fileName)))
+        return false;
+    TSavedGame saved;
+    ReadSavedGame(fileName, saved);
+    return true;
+}
+
+void TQorGameRules::ReadSavedGame(const std::string& fileName, TSavedGame& saved)
 {
     const std::string path = MapPath(fileName);
-    if (!FileExists(path))
-        return false;
-
-    // ----- read and check the whole file -----
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadWholeFile(path, QorXMLMaxFileSize);
@@ -265,8 +291,14 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     try {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!IsPlainText(text)) {
-            if (const std::string note = BareLineFeedNote(text, fileName); !note.empty())
+            // A save the game writes is enciphered; a plain one is read only
+            // with CR LF line ends. One of XML text with LF alone would
+            // decipher to rubbish and be told as damaged or cut short.
+            if (const std::string note = BareLineFeedNote(text, fileName); !note.empty()) {
                 WriteLog(note, TLogSeverity::Fault);
+                throw QorFileRefused("the file is not enciphered, and as plain text its lines must end with CR LF",
+                                     note);
+            }
             CryptBytes(bytes.data(), bytes.size(), DataFileKey);
         }
         doc.LoadFromString(std::string(bytes.begin(), bytes.end()));
@@ -279,7 +311,6 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
     if (root.Name != SaveRootName)
         throw QorFileRefused("the file is not a saved game of this game", "Wrong Save File format!");
 
-    TSavedGame saved;
     saved.TotalScore = DecimalAttribute(root, "TotalScore");
     saved.LevelScore = DecimalAttribute(root, "LevelScore");
     saved.PrevScore = DecimalAttribute(root, "PrevScore");
@@ -356,8 +387,20 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
             if (!Board.FragUsable(f))
                 WrongValue(name, f);
         };
+        // A level in progress has pieces on its board: the start pieces its
+        // level file lays cannot be broken or taken away.
+        TMemoryStream levelFile;
+        if (busy == 0 && ReadFile("Level" + std::to_string(level) + ".xml", levelFile))
+            throw QorFileRefused("the board of its level holds no piece",
+                                 "The board lists of the Saved file are empty!");
         for (size_t i = 0; i < busy; ++i) {
             checkFrag("FragsBusy", saved.FragsBusy[i]);
+            if (std::find(saved.FragsBusy.begin(), saved.FragsBusy.begin() + std::ptrdiff_t(i),
+                          saved.FragsBusy[i]) != saved.FragsBusy.begin() + std::ptrdiff_t(i))
+                throw QorFileRefused("its board holds cell " + std::to_string(saved.FragsBusy[i]) +
+                                         " more than once",
+                                     "Cell " + std::to_string(saved.FragsBusy[i]) +
+                                         " is busy twice in Saved file!");
             CheckRange("FishNum", saved.FishNum[i], 0, cellTypes - 1);
             CheckRange("FishArrInd", saved.FishArrInd[i], -1, count - 1);
         }
@@ -375,6 +418,15 @@ bool TQorGameRules::LoadGame(const std::string& fileName)
         CheckRange("FishkaInOtb", saved.FishkaInOtb, -1, count - 1);
         CheckRange("FishkaUnderCursor", saved.FishkaUnderCursor, -1, count - 1);
     }
+}
+
+bool TQorGameRules::LoadGame(const std::string& fileName)
+{
+    if (!FileExists(MapPath(fileName)))
+        return false;
+    TSavedGame saved;
+    ReadSavedGame(fileName, saved);
+    const bool betweenLevels = saved.LevComplete.value_or(Level.LevComplete);
 
     // ----- the file is sound: apply it -----
     GamePaused = false;

@@ -242,6 +242,18 @@ public:
     // player type (its length and width); unchanged without that box.
     std::string TypableName(const std::string& name) const;
     void WTitle_BHighScores_MouseUp();
+    // The table's rows from HighScores.
+    void FillHighScoresGrid();
+    // A score entered while the file could not be written stays in the
+    // table, unwritten, until a write succeeds: tried again every
+    // HighScoresRetryPeriod ms (RetryKeptHighScores, once a frame), when the
+    // table is opened and as the game ends. WriteKeptHighScores is true when
+    // nothing is left unwritten.
+    bool HighScoresUnwritten = false;
+    uint32_t HighScoresRetryTime = 0;
+    static constexpr uint32_t HighScoresRetryPeriod = 5000;
+    bool WriteKeptHighScores();
+    void RetryKeptHighScores(uint32_t now);
     void WGameComplete_BOk_MouseUp();
     void WAfterGameComplete_BOk_MouseUp();
     void WHighScores_BClear_MouseUp();
@@ -484,6 +496,9 @@ public:
     void WGameOver_BOk_MouseUp();
     void WAbortLevel_BOk_MouseUp();
     void WLevelComplete_BOk_MouseUp();
+    // The game's end: the game-complete window on black, with the score that
+    // goes into the high scores.
+    void ShowGameComplete();
     void WType_BOK_MouseUp();
     void WBetweenLevel_RBSkillChange_MouseUp();
     void WBetweenLevel_BPlayGame_MouseUp();
@@ -629,6 +644,13 @@ private:
     // their file is named; SaveNameOf turns it back into the file's name.
     std::string ShownSaveName(const std::string& name) const;
     std::string SaveNameOf(const std::string& shown) const;
+    // The selection script of a saves list: the chosen row's name goes into
+    // the name box, except while the list is browsed without the focus (the
+    // wheel) over a name the player typed.
+    // The error sound and the window's bubble window + "_HName" (when it has
+    // one) for a character a name cannot hold.
+    void RefuseNameCharacters(const std::string& window);
+    void TakeSelectedSave(const std::string& gridName, const std::string& editName);
     // The listed name of the grid's chosen row; empty without one.
     std::string SelectedSaveShown(const std::string& gridName) const;
     bool WidgetShown(const std::string& object) const;

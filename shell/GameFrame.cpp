@@ -138,6 +138,7 @@ void TQorGameEngine::TickTimer(uint32_t now)
     try {
         Rules->TickEffectsTimer(now);
         TickSounds(now);
+        RetryKeptHighScores(now);
         if (SaveCaptionEnd > 0 && static_cast<int32_t>(now - static_cast<uint32_t>(SaveCaptionEnd)) > 0) {
             SaveCaptionEnd = -1;
             SetWidgetProperty("WGame_BSave", "Caption", SavedCaption);

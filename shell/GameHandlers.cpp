@@ -37,7 +37,6 @@ namespace {
 constexpr int FirstSkillId = 1;
 constexpr int LastSkillId = 7;
 constexpr int MaxSkillLevel = 4;
-constexpr int LastLevel = TQorGameRules::LastLevel;
 // The belt takes no new piece from the button once it holds this many.
 constexpr size_t MaxButtonBeltPieces = 30;
 
@@ -240,7 +239,32 @@ std::string TQorGameEngine::SaveNameOf(const std::string& shown) const
     for (const char* name : {QuickSaveName, AutoSaveName})
         if (shown == ShownSaveName(name))
             return name;
+    // A listed save whose file name is not valid UTF-8 shows in the name box
+    // with its bytes replaced: the listed file is the one meant.
+    for (const auto& [grid, names] : ListedSaves)
+        for (const std::string& name : names)
+            if (name != shown && WideToUtf8(Utf8ToWide(ShownSaveName(name))) == shown)
+                return name;
     return shown;
+}
+
+void TQorGameEngine::TakeSelectedSave(const std::string& gridName, const std::string& editName)
+{
+    // The wheel over the list while the name box has the focus browses the
+    // list: a name the player typed stays. A click on a row or the keys in
+    // the list choose that save.
+    const auto* grid = dynamic_cast<const TQorGrid*>(InterfaceEngine->FindObject(gridName));
+    const std::string typed = GetWidgetProperty(editName, "Caption");
+    if (grid && !grid->Focused && !typed.empty()) {
+        const auto listed = ListedSaves.find(gridName);
+        bool isListed = false;
+        if (listed != ListedSaves.end())
+            for (const std::string& name : listed->second)
+                isListed = isListed || SaveNameOf(typed) == name;
+        if (!isListed)
+            return;
+    }
+    SetWidgetProperty(editName, "Caption", SelectedSaveShown(gridName));
 }
 
 std::string TQorGameEngine::SelectedSaveShown(const std::string& gridName) const
@@ -497,12 +521,12 @@ void TQorGameEngine::WBetweenLevel_BSaveGame_MouseUp()
 
 void TQorGameEngine::WLoadGame_GFiles_MouseDown()
 {
-    SetWidgetProperty("WLoadGame_ELoadFile", "Caption", SelectedSaveShown("WLoadGame_GFiles"));
+    TakeSelectedSave("WLoadGame_GFiles", "WLoadGame_ELoadFile");
 }
 
 void TQorGameEngine::WSaveGame_GFiles_MouseDown()
 {
-    SetWidgetProperty("WSaveGame_ESaveFile", "Caption", SelectedSaveShown("WSaveGame_GFiles"));
+    TakeSelectedSave("WSaveGame_GFiles", "WSaveGame_ESaveFile");
 }
 
 void TQorGameEngine::WLoadGame_BDelete_MouseUp()
@@ -585,7 +609,11 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
     TGame& game = rules->Game;
     SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(game.TotalScore));
     SetWidgetProperty("WBetweenLevel_LScoreCount", "Caption", std::to_string(game.TotalScore));
-    if (rules->Level.LevComplete) {
+    if (rules->Level.LevComplete && !TQorGameRules::LevelExists(game.CurLevel + 1)) {
+        // A game saved as the last level ended goes on where it stopped: at
+        // the game's end, with its score for the high scores.
+        ShowGameComplete();
+    } else if (rules->Level.LevComplete) {
         // What the file says decides, not what was played before the load: a
         // game saved on the between-level screen holds the skill that had the
         // offered point (its levels include that point), the save made as the
@@ -618,6 +646,10 @@ void TQorGameEngine::WLoadGame_BLoad_MouseUp()
         rules->Level.BoardAlpha = 255;
         RefreshBackground();
         game.FullRedrawTime = static_cast<int32_t>(FrameTime) + 100;
+        // A piece held when the game was saved is in the hand under the
+        // pointer, not where the pointer was then (over the Save button).
+        if (rules->FishkaUnderCursor != -1)
+            rules->FormMouseMove(0, rules->MouseX, rules->MouseY);
     }
     // The ghost hint may show again here.
 }
@@ -748,16 +780,24 @@ void TQorGameEngine::WAbortLevel_BOk_MouseUp()
     WGameOver_BOk_MouseUp();
 }
 
+void TQorGameEngine::ShowGameComplete()
+{
+    TGame& game = Game();
+    game.ScreenState = ssTitle;
+    SetWidgetProperty("WGameComplete_LYourScoreCount", "Caption", std::to_string(game.TotalScore));
+    InterfaceEngine->HideModalList();
+    InterfaceEngine->ShowModal("WGameComplete");
+    // The game field is gone: the window stands on black.
+    RedrawRects.push_back(TRect{0, 0, 800, 600});
+}
+
 void TQorGameEngine::WLevelComplete_BOk_MouseUp()
 {
     TGame& game = Game();
-    if (game.CurLevel == LastLevel) {
-        game.ScreenState = ssTitle;
-        SetWidgetProperty("WGameComplete_LYourScoreCount", "Caption", std::to_string(game.TotalScore));
-        InterfaceEngine->HideModalList();
-        InterfaceEngine->ShowModal("WGameComplete");
-        // The game field is gone: the window stands on black.
-        RedrawRects.push_back(TRect{0, 0, 800, 600});
+    // After the last level there is no level to choose a skill for: the
+    // game is over.
+    if (!TQorGameRules::LevelExists(game.CurLevel + 1)) {
+        ShowGameComplete();
         return;
     }
     while (!PartEffects.empty())
@@ -842,6 +882,12 @@ void TQorGameEngine::WBetweenLevel_BPlayGame_MouseUp()
     if (!rules)
         return;
     TGame& game = rules->Game;
+    // The skill screen after the last level leads to the game's end, never
+    // to a level the game does not have.
+    if (!TQorGameRules::LevelExists(game.CurLevel + 1)) {
+        ShowGameComplete();
+        return;
+    }
     rules->SaveLevelStartState();
     game.CurLevel += 1;
     rules->ShuffleCombinations();
@@ -907,7 +953,24 @@ void TQorGameEngine::FormMouseUp(TMouseButton button, TShiftState shift, int32_t
 
 void TQorGameEngine::FormKeyPress(char16_t& key)
 {
+    // A character the focused name box does not take is refused with a
+    // sign: the error sound and the window's bubble that says which
+    // characters a name cannot hold.
+    if (const TQorForm* top = InterfaceEngine->GetTopForm())
+        for (const TQorFocusedObject* widget : top->TabList)
+            if (const auto* edit = dynamic_cast<const TQorEdit*>(widget);
+                edit && edit->Focused && !edit->ReadOnly && Utf8ToWide(edit->ForbiddenChars).find(key) != std::u16string::npos)
+                RefuseNameCharacters(top->GetName());
     InterfaceEngine->KeyPress(key);
+}
+
+void TQorGameEngine::RefuseNameCharacters(const std::string& window)
+{
+    PlaySound("Error.ogg");
+    if (auto* hint = dynamic_cast<TQorHint*>(InterfaceEngine->FindObject(window + "_HName"))) {
+        hint->Hide();
+        hint->Show();
+    }
 }
 
 void TQorGameEngine::FormKeyUp(uint16_t& /*key*/, TShiftState /*shift*/) {}

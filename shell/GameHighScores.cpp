@@ -109,13 +109,22 @@ std::string TQorGameEngine::TypableName(const std::string& name) const
     return text.size() == length ? name : WideToUtf8(text);
 }
 
-void TQorGameEngine::SaveHighScores(const std::string& fileName, const THighScores& scores)
+namespace {
+
+std::string HighScoresText(const THighScores& scores)
 {
     std::string text;
     for (const THighScore& entry : scores)
         text += ScrambleText(HighScoreLine(entry)) + "\r\n";
+    return text;
+}
+
+} // namespace
+
+void TQorGameEngine::SaveHighScores(const std::string& fileName, const THighScores& scores)
+{
     try {
-        WriteFileAtomic(fileName, text);
+        WriteFileAtomic(fileName, HighScoresText(scores));
     } catch (const std::exception& e) {
         throw QorException("The high scores could not be saved. " + std::string(e.what()));
     }
@@ -131,6 +140,12 @@ int TQorGameEngine::InsertHighScore(const std::string& name, int32_t score, THig
 }
 
 void TQorGameEngine::WTitle_BHighScores_MouseUp()
+{
+    WriteKeptHighScores();
+    FillHighScoresGrid();
+}
+
+void TQorGameEngine::FillHighScoresGrid()
 {
     auto* grid = dynamic_cast<TQorGrid*>(InterfaceEngine->FindObject(HighScoresGrid));
     if (!grid)
@@ -149,25 +164,50 @@ void TQorGameEngine::WTitle_BHighScores_MouseUp()
         SetWidgetProperty(NoHighScoresLabel, "Visible", HighScores.empty() ? "true" : "false");
 }
 
+bool TQorGameEngine::WriteKeptHighScores()
+{
+    if (!HighScoresUnwritten)
+        return true;
+    // Tried again and again while the disk is full or read-only: the failure
+    // was logged the first time.
+    try {
+        WriteFileAtomic(WriteFile(HighScoresFile), HighScoresText(HighScores));
+    } catch (const std::exception&) {
+        return false;
+    }
+    HighScoresUnwritten = false;
+    WriteLog("The high scores kept since they could not be written are written now", TLogSeverity::Information);
+    return true;
+}
+
+void TQorGameEngine::RetryKeptHighScores(uint32_t now)
+{
+    if (!HighScoresUnwritten || static_cast<int32_t>(now - HighScoresRetryTime) < 0)
+        return;
+    HighScoresRetryTime = now + HighScoresRetryPeriod;
+    WriteKeptHighScores();
+}
+
 void TQorGameEngine::WGameComplete_BOk_MouseUp()
 {
     PlayerName = CleanHighScoreName(GetWidgetProperty("WGameComplete_EName", "Caption"));
     if (PlayerName.empty())
         PlayerName = "Player";
-    // The table shows what the file holds: an entry that cannot be written
-    // is not shown as kept. The windows move on all the same, and the player
-    // is told afterwards (the log has it already).
-    const THighScores before = HighScores;
+    // A score the file cannot take at this moment stays in the table and is
+    // written as soon as the file can be written (a while later, when the
+    // table is opened, or at the end of the game); the player is told so.
     InsertHighScore(PlayerName, Game().TotalScore, HighScores);
+    HighScoresUnwritten = true;
     std::string saveError;
     try {
         SaveHighScores(WriteFile(HighScoresFile), HighScores);
+        HighScoresUnwritten = false;
     } catch (const QorException& e) {
-        HighScores = before;
+        HighScoresRetryTime = static_cast<uint32_t>(FrameTime) + HighScoresRetryPeriod;
         saveError = std::string(e.what()) + " Your score of " + std::to_string(Game().TotalScore) +
-                    " is not in the table.";
+                    " is kept in the table and goes into the file as soon as it can be written.";
     }
-    WTitle_BHighScores_MouseUp();
+    FillHighScoresGrid();
     InterfaceEngine->HideModalList();
     InterfaceEngine->ShowModal("WTitle");
     InterfaceEngine->ShowModal("WHighScores");

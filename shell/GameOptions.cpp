@@ -11,6 +11,13 @@ namespace {
 const char* const OptionsFile = "options.cfg";
 const char* const OptionsSection = "Options";
 
+// A setting that takes one of a few values: any other reads as its default.
+int32_t OneOf(const TIniFile& ini, const char* key, std::initializer_list<int32_t> values, int32_t fallback)
+{
+    const int32_t value = ini.ReadInteger(OptionsSection, key, fallback);
+    return std::find(values.begin(), values.end(), value) != values.end() ? value : fallback;
+}
+
 } // namespace
 
 void TQorGameEngine::LoadOptions()
@@ -18,18 +25,18 @@ void TQorGameEngine::LoadOptions()
     const TIniFile ini(WrittenFile(OptionsFile));
     ScreenWidth = ini.ReadInteger(OptionsSection, "ScreenWidth", 800);
     ScreenHeight = ini.ReadInteger(OptionsSection, "ScreenHeight", 600);
-    BitsPerPixel = ini.ReadInteger(OptionsSection, "BitsPerPixel", 32);
+    BitsPerPixel = OneOf(ini, "BitsPerPixel", {16, 24, 32}, 32);
     LoadingX = ini.ReadInteger(OptionsSection, "LoadingX", 0);
     LoadingY = ini.ReadInteger(OptionsSection, "LoadingY", 0);
     SoundVolume = std::clamp(ini.ReadInteger(OptionsSection, "SoundVolume", 100), 0, 100);
     MusicVolume = std::clamp(ini.ReadInteger(OptionsSection, "MusicVolume", 100), 0, 100);
     DebugMode = ini.ReadInteger(OptionsSection, "DebugMode", 0);
-    FullScreenMode = ini.ReadInteger(OptionsSection, "FullScreenMode", 0);
+    FullScreenMode = OneOf(ini, "FullScreenMode", {0, 1}, 0);
     WindowModeX = ini.ReadInteger(OptionsSection, "WindowModeX", 0);
     WindowModeY = ini.ReadInteger(OptionsSection, "WindowModeY", 0);
     WindowPlaced = !ini.ReadString(OptionsSection, "WindowModeX", "").empty() ||
                    !ini.ReadString(OptionsSection, "WindowModeY", "").empty();
-    TurnOffHint = ini.ReadInteger(OptionsSection, "TurnOffHint", 0);
+    TurnOffHint = OneOf(ini, "TurnOffHint", {0, 1}, 0);
     PlayerName = ini.ReadString(OptionsSection, "PlayerName", "Player");
 }
 

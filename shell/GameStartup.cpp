@@ -504,6 +504,9 @@ void TQorGameEngine::FormDestroy()
     } catch (const std::exception&) {
         // Logged where it was raised; the shut-down goes on.
     }
+    if (!WriteKeptHighScores())
+        WriteLog("The high scores could not be written before the game ended; the scores entered since the last "
+                 "write are lost", TLogSeverity::Warning);
     IdleHookInstalled = false;
     HooksInstalled = false;
     Platform.KeepScreenSaverAway(false);

@@ -376,6 +376,36 @@ void TPlayHarness::CheckFrame(bool presented)
     if (m_options.CheckRefusalCues && !Failed() && m_engine->Rules)
         if (const std::string fault = m_cues.AfterFrame(*this, presented); !fault.empty())
             Fail("refusal: " + fault);
+    if (!Failed() && m_engine->Rules)
+        CheckWrittenSaves();
+}
+
+void TPlayHarness::CheckWrittenSaves()
+{
+    // Every save the game writes loads again: each file of "saves" the game
+    // (re)wrote since the last frame is read and checked as a load would.
+    const fs::path folder = m_dir / "saves";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path file = it->path();
+        if (file.extension() != ".sav")
+            continue;
+        const fs::file_time_type written = fs::last_write_time(file, error);
+        if (error)
+            break;
+        auto& seen = m_savesSeen[file.filename().string()];
+        if (seen == written)
+            continue;
+        seen = written;
+        if (m_ownSaves.count(file.filename().string()))
+            continue;
+        try {
+            R().CheckSavedGame(file.string());
+        } catch (const std::exception& e) {
+            Fail("the game wrote " + file.string() + ", which its own Load refuses: " + e.what());
+            return;
+        }
+    }
 }
 
 void TPlayHarness::CheckDrawn()
@@ -533,4 +563,6 @@ void TPlayHarness::WriteStartSave(const std::string& name, int helper, int level
     fs::create_directories(Folder() / "saves");
     std::ofstream out(Folder() / "saves" / (name + ".sav"), std::ios::binary);
     out << text;
+    // Written by the test, not the game.
+    m_ownSaves.insert(name + ".sav");
 }

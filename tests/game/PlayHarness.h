@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +131,7 @@ private:
     // the composed frame alike).
     void CheckBackground();
     void CheckDrawn();
+    void CheckWrittenSaves();
     void ReadLogs();
     void ReadLog(const std::string& name, uintmax_t& size);
     void StartEngine();
@@ -149,4 +152,6 @@ private:
     std::vector<std::string> m_faultLines;
     size_t m_messageBoxes = 0;
     TRefusalCues m_cues;
+    std::map<std::string, std::filesystem::file_time_type> m_savesSeen; // by file name, its last write
+    mutable std::set<std::string> m_ownSaves; // files the tests wrote into "saves"
 };

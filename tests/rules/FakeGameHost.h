@@ -170,6 +170,9 @@ public:
         WindowStack.push_back(name);
     }
     void ExecMethod(const std::string& handler) override { Calls.push_back("ExecMethod " + handler); }
+    // The texts of the failure boxes shown, in order.
+    std::vector<std::string> Failures;
+    void ShowFailure(const std::string& text) override { Failures.push_back(text); }
     void CreatePathEffect(const TEffectRequest& request, const std::string& function,
                           const std::string& pathScript) override
     {

@@ -353,3 +353,30 @@ TEST_F(LearnLevelStart, ALaterLevelShowsItsIntroductionWhenItHasAText)
             EXPECT_EQ(W("WType_LCaption", "Caption"), c.Text);
     }
 }
+
+namespace {
+
+class InputLevelStart : public TRulesLevelStartTest {};
+
+} // namespace
+
+// A level the game does not have never starts: not on an empty board, not
+// on the board of the level played before. The level before stays, and the
+// player learns why.
+TEST_F(InputLevelStart, ALevelTheGameDoesNotHaveDoesNotStart)
+{
+    for (const int level : {21, -1, 1000}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        Place("3", Frag(50, 4));
+        rules->StartLevel(7);
+        ASSERT_EQ(rules->Game.CurLevel, 7);
+        const size_t busy = rules->Level.FragsBusy.size();
+        host.Failures.clear();
+        EXPECT_FALSE(rules->StartLevel(level));
+        EXPECT_EQ(rules->Game.CurLevel, 7);
+        EXPECT_EQ(rules->Level.FragsBusy.size(), busy);
+        ASSERT_EQ(host.Failures.size(), 1u);
+        EXPECT_THAT(host.Failures[0], ::testing::HasSubstr("has no level " + std::to_string(level)));
+    }
+}

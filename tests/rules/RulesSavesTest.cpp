@@ -4,6 +4,7 @@
 #include "tools/HelperData.h"
 
 #include "foundation/CUnit.h"
+#include "foundation/FileRefusal.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 
@@ -18,6 +19,7 @@
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -456,6 +458,88 @@ TEST_F(TRulesSavesTest, ABadFileIsRefusedAndChangesNothing)
         EXPECT_EQ(StateText(*rules), before);
         EXPECT_TRUE(host.Calls.empty()) << host.Calls.front();
     }
+}
+
+// A save the game could not have written is refused, and the words the
+// player is told say what is wrong with it; the game stays as it was.
+TEST_F(TRulesSavesTest, ASaveTheGameCannotHaveWrittenIsRefusedWithWhatIsWrong)
+{
+    GameInProgress();
+    const std::string good = SavePath("Good");
+    rules->SaveGame(good);
+    std::string text = ReadFileText(MapPath(good));
+    CryptBytes(reinterpret_cast<uint8_t*>(text.data()), text.size(), DataFileKey);
+    auto edited = [&](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string t = text;
+        for (const auto& [from, to] : edits) {
+            const size_t at = t.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                t.replace(at, from.size(), to);
+        }
+        CryptBytes(reinterpret_cast<uint8_t*>(t.data()), t.size(), DataFileKey);
+        return t;
+    };
+    auto between = [&](const std::string& tag) {
+        const size_t from = text.find("<" + tag + ">") + tag.size() + 2;
+        return text.substr(from, text.find("</" + tag + ">", from) - from);
+    };
+    // The board's first busy cell listed once more, with a cell type, link
+    // and piece in the parallel lists.
+    const std::string firstBusy = between("FragsBusy").substr(0, between("FragsBusy").find(' ', 1));
+    // Every board list empty, as a save of a board without pieces.
+    std::vector<std::pair<std::string, std::string>> emptyBoard;
+    for (const char* tag : {"FragsBusy", "FishNum", "Links", "FishArrInd"})
+        emptyBoard.emplace_back("<" + std::string(tag) + ">" + between(tag) + "<", "<" + std::string(tag) + "><");
+    std::string plain = text;
+    plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
+    plain += "\n";
+
+    struct TCase {
+        std::string Name;
+        std::string File;
+        std::string Words;
+    };
+    const std::vector<TCase> cases = {
+        {"no piece on the board", edited(emptyBoard), "the board of its level holds no piece"},
+        {"a busy cell twice",
+         edited({{"<FragsBusy>", "<FragsBusy>" + firstBusy}, {"<FishNum>", "<FishNum> 1"},
+                 {"<Links>", "<Links> 1"}, {"<FishArrInd>", "<FishArrInd> -1"}}),
+         "its board holds cell" + firstBusy + " more than once"},
+        {"a wand beyond reach", edited({{"<MagicCount>" + between("MagicCount") + "<", "<MagicCount>2147483647<"}}),
+         "its magic wand holds 2147483647 charges, which no helper can hold"},
+        {"a hammer below nothing", edited({{"<AttackCount>" + between("AttackCount") + "<", "<AttackCount>-100<"}}),
+         "its hammer holds -100 charges, which no helper can hold"},
+        {"the hammer before the level",
+         edited({{"<PrevAttackCount>" + between("PrevAttackCount") + "<", "<PrevAttackCount>100<"}}),
+         "its hammer holds 100 charges, which no helper can hold"},
+        {"plain text", plain, "the file is not enciphered"},
+    };
+    const std::string bad = SavePath("Bad");
+    // The save's level as the game's data holds it: a level file that lays
+    // pieces (the board only needs to know that it is there).
+    host.Resources["level3.xml"] = "<Level/>";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileAtomic(MapPath(bad), c.File);
+        const std::string before = StateText(*rules);
+        try {
+            rules->CheckSavedGame(bad);
+            ADD_FAILURE() << "passed the check";
+        } catch (const QorFileRefused& e) {
+            EXPECT_THAT(e.Words, HasSubstr(c.Words));
+            EXPECT_THAT(RefusalText("The saved game cannot be loaded", e, "", ""), Not(HasSubstr("cut short")));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused without saying why: " << e.what();
+        }
+        EXPECT_EQ(StateText(*rules), before);
+        EXPECT_THROW(rules->LoadGame(bad), QorFileRefused);
+        EXPECT_EQ(StateText(*rules), before);
+    }
+    host.Resources.erase("level3.xml");
+    // The game's own save passes.
+    EXPECT_TRUE(rules->CheckSavedGame(good));
+    EXPECT_TRUE(rules->LoadGame(good));
 }
 
 TEST_F(TRulesSavesTest, AFailedWriteKeepsTheOldFile)

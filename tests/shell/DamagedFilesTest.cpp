@@ -409,7 +409,9 @@ TEST_F(DamagedFiles, TheHighScoreTableIsReadSortedWithNamesAPlayerCouldType)
     EXPECT_EQ(WideToUtf8(grid.Cells[10].Text), cut);
 }
 
-TEST_F(DamagedFiles, AScoreThatCannotBeWrittenIsToldAndNotShownAsKept)
+// A score the full disk cannot take is told, kept in the table, and written
+// once the disk has room again; the file is never torn meanwhile.
+TEST_F(DamagedFiles, AScoreThatCannotBeWrittenIsToldAndKeptUntilItCan)
 {
     std::string text;
     for (const auto& [name, score] : std::vector<std::pair<std::string, int>>{{"Anna", 900}, {"Bo", 100}})
@@ -429,12 +431,25 @@ TEST_F(DamagedFiles, AScoreThatCannotBeWrittenIsToldAndNotShownAsKept)
     UI().ShowModal("WGameComplete");
     UI().SetProperty("WGameComplete_EName", "Caption", "Zed");
     Click("WGameComplete_BOk");
-    ExpectOneNewBox({"high scores could not be saved", file, "No space left on device", "500"});
-    EXPECT_EQ(E().HighScores, before);
+    ExpectOneNewBox({"high scores could not be saved", file, "No space left on device", "500", "is kept"});
+    const THighScores kept = {before[0], {"Zed", 500}, before[1]};
+    EXPECT_EQ(E().HighScores, kept);
     EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
+    bool shown = false;
     for (const TCell& cell : W<TQorGrid>("WHighScores_GHighScores").Cells)
-        EXPECT_NE(WideToUtf8(cell.Text), "Zed");
+        shown = shown || WideToUtf8(cell.Text) == "Zed";
+    EXPECT_TRUE(shown);
+    Frames(10);
     EXPECT_EQ(ReadFile("HighScores.dat"), text);
+
+    // Room on the disk again: the kept score goes into the file.
+    fs::remove(file + ".tmp");
+    Frames(400);
+    EXPECT_FALSE(E().HighScoresUnwritten) << E().FrameTime << " " << E().HighScoresRetryTime;
+    THighScores written;
+    E().LoadHighScores(file, written);
+    EXPECT_EQ(written, kept);
+    EXPECT_EQ(platform.MessageBoxes().size(), BoxesSeen);
 }
 
 } // namespace

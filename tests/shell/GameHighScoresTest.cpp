@@ -197,23 +197,56 @@ TEST_F(GameHighScoresTest, FinishedGameEntersTheScoreAndShowsTheTable)
     EXPECT_EQ(E().HighScores[2].Name, "Player");
 }
 
-TEST_F(GameHighScoresTest, UnwritableFileStillMovesOnAndReportsOnce)
+// A score earned while the file cannot be written stays in the table, the
+// player is told so once, and it goes into the file as soon as the file can
+// be written: a while later in the frame loop, or when the table is opened.
+class InputHighScores : public GameHighScoresTest {};
+
+TEST_F(InputHighScores, AScoreTheFileCannotTakeIsKeptAndWrittenOnceItCan)
 {
-    LoadHighScoreWindows();
-    fs::create_directories(dir / "HighScores.dat");
-    E().Game().TotalScore = 10;
-    UI().ShowModal("WGameComplete");
-    E().WGameComplete_BOk_MouseUp();
-    // The table shows what the file holds; the box names the file and why.
-    EXPECT_TRUE(E().HighScores.empty());
-    EXPECT_TRUE(GridTexts().empty());
-    EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
-    ASSERT_EQ(platform.MessageBoxes().size(), 1u);
-    const std::string& box = platform.MessageBoxes()[0].Text;
-    EXPECT_EQ(box.rfind("The high scores could not be saved. Cannot write the file " + File(), 0), 0u) << box;
-    EXPECT_NE(box.find("Your score of 10 is not in the table."), std::string::npos) << box;
-    ASSERT_EQ(LogTexts().size(), 1u);
-    EXPECT_EQ(LogTexts()[0].rfind("The high scores could not be saved. Cannot write the file ", 0), 0u);
+    for (const bool byTheTable : {false, true}) {
+        SCOPED_TRACE(byTheTable ? "written when the table opens" : "written by the frame loop");
+        fs::remove_all(dir / "HighScores.dat");
+        const size_t boxes = platform.MessageBoxes().size();
+        LoadHighScoreWindows();
+        E().HighScores = {{"Anna", 900}};
+        // A folder where the file goes: no write can replace it.
+        fs::create_directories(dir / "HighScores.dat");
+        E().Game().TotalScore = 10;
+        E().FrameTime = 1000;
+        UI().ShowModal("WGameComplete");
+        E().WGameComplete_BOk_MouseUp();
+        EXPECT_EQ(E().HighScores, (THighScores{{"Anna", 900}, {"Player", 10}}));
+        EXPECT_EQ(GridTexts(), (std::vector<std::string>{"1", "Anna", "900", "2", "Player", "10"}));
+        EXPECT_EQ(ShownWindows(), (std::vector<std::string>{"WTitle", "WHighScores"}));
+        ASSERT_EQ(platform.MessageBoxes().size(), boxes + 1);
+        const std::string box = platform.MessageBoxes().back().Text;
+        EXPECT_EQ(box.rfind("The high scores could not be saved. Cannot write the file " + File(), 0), 0u) << box;
+        EXPECT_NE(box.find("Your score of 10 is kept in the table and goes into the file as soon as it can be "
+                           "written."),
+                  std::string::npos)
+            << box;
+        const size_t logged = LogTexts().size();
+
+        // While the disk still refuses, the score waits without a new box
+        // or log line.
+        for (uint32_t t = 2000; t <= 30000; t += 1000)
+            E().TickTimer(t);
+        EXPECT_TRUE(fs::is_directory(dir / "HighScores.dat"));
+        EXPECT_EQ(platform.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(LogTexts().size(), logged);
+
+        fs::remove_all(dir / "HighScores.dat");
+        if (byTheTable)
+            E().WTitle_BHighScores_MouseUp();
+        else
+            for (uint32_t t = 31000; t <= 36000; t += 1000)
+                E().TickTimer(t);
+        THighScores saved;
+        E().LoadHighScores(File(), saved);
+        EXPECT_EQ(saved, (THighScores{{"Anna", 900}, {"Player", 10}}));
+        EXPECT_EQ(platform.MessageBoxes().size(), boxes + 1);
+    }
 }
 
 TEST_F(GameHighScoresTest, AClearingThatCannotDeleteTheFileKeepsTheTable)

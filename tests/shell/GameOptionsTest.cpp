@@ -89,6 +89,34 @@ TEST_F(GameOptionsTest, BadValuesGiveDefaultsAndVolumesStayInRange)
     }
 }
 
+// A setting of a few values read from a file that holds another is its
+// default, not a value the game then keeps and writes back.
+TEST_F(GameOptionsTest, ASettingOutsideItsValuesIsItsDefault)
+{
+    struct Case {
+        std::string file;
+        int32_t fullScreen, bits, turnOffHint;
+    };
+    const Case cases[] = {
+        {"[Options]\r\nFullScreenMode=7\r\nBitsPerPixel=15\r\nTurnOffHint=-1\r\n", 0, 32, 0},
+        {"[Options]\r\nFullScreenMode=-1\r\nBitsPerPixel=8\r\nTurnOffHint=2\r\n", 0, 32, 0},
+        {"[Options]\r\nFullScreenMode=1\r\nBitsPerPixel=16\r\nTurnOffHint=1\r\n", 1, 16, 1},
+        {"[Options]\r\nFullScreenMode=0\r\nBitsPerPixel=24\r\nTurnOffHint=0\r\n", 0, 24, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile("options.cfg", c.file);
+        E().LoadOptions();
+        EXPECT_EQ(E().FullScreenMode, c.fullScreen) << c.file;
+        EXPECT_EQ(E().BitsPerPixel, c.bits) << c.file;
+        EXPECT_EQ(E().TurnOffHint, c.turnOffHint) << c.file;
+    }
+    WriteFile("options.cfg", cases[0].file);
+    E().LoadOptions();
+    E().SaveOptions();
+    const std::string written = ReadFile("options.cfg");
+    EXPECT_NE(written.find("FullScreenMode=0"), std::string::npos) << written;
+}
+
 TEST_F(GameOptionsTest, UnwritableFileRaisesAndLogs)
 {
     fs::create_directories(dir / "options.cfg");

@@ -218,3 +218,99 @@ TEST_F(GameSavesWindows, ALongListScrollsToItsLastSave)
 }
 
 } // namespace
+
+namespace {
+
+// The saves windows with the keyboard and the wheel as a person uses them.
+class InputSavesWindows : public GameSavesWindows {
+protected:
+    void TypeText(const std::string& utf8)
+    {
+        platform.Input().Text(utf8);
+        Dispatch();
+        Frames(1);
+    }
+    void WheelOver(const TPoint& at, int notches)
+    {
+        platform.PushEvent({.Kind = TEventKind::MouseMove, .X = at.X, .Y = at.Y});
+        for (int i = 0; i < notches; ++i)
+            platform.PushEvent({.Kind = TEventKind::MouseWheel, .X = at.X, .Y = at.Y, .WheelDelta = -120});
+        Dispatch();
+        Frames(2);
+    }
+    void ClearEdit(const std::string& edit)
+    {
+        UI().SetProperty(edit, "Caption", "");
+        const TRect box = W(edit).BoundsRect();
+        ClickAt(box.Left + 10, box.Top + 5);
+    }
+};
+
+} // namespace
+
+// A name typed into the box stays while the wheel turns over the list; a
+// click on a row then still chooses that save.
+TEST_F(InputSavesWindows, TheWheelOverTheListKeepsATypedName)
+{
+    BetweenLevelsWithSaves({"Alpha", "Beta", "Gamma"});
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        OpenSavesWindow(save);
+        const std::string gridName = save ? "WSaveGame_GFiles" : "WLoadGame_GFiles";
+        const std::string edit = save ? "WSaveGame_ESaveFile" : "WLoadGame_ELoadFile";
+        const auto& grid = W<TQorGrid>(gridName);
+        ClearEdit(edit);
+        TypeText("Mein Spiel");
+        ASSERT_EQ(Caption(edit), "Mein Spiel");
+        WheelOver(Row(gridName, 1), 2);
+        EXPECT_EQ(Caption(edit), "Mein Spiel");
+        const TPoint at = Row(gridName, 2);
+        ClickAt(at.X, at.Y);
+        EXPECT_EQ(grid.Position, 2);
+        EXPECT_EQ(Caption(edit), WideToUtf8(grid.Cells[size_t(2 * grid.ColCount)].Text));
+    }
+}
+
+// A character no save name holds, typed into the name box, is refused with
+// a sign: the error sound and the bubble that names those characters.
+TEST_F(InputSavesWindows, ACharacterASaveNameCannotHoldIsRefusedWithASign)
+{
+    BetweenLevelsWithSaves({"Alpha"});
+    OpenSavesWindow(true);
+    ClearEdit("WSaveGame_ESaveFile");
+    TypeText("Ab");
+    const auto& hint = W<TQorHint>("WSaveGame_HName");
+    EXPECT_FALSE(hint.Visible);
+    size_t sounds = audio.CallsNamed("SamplePlay").size();
+    TypeText("c");
+    EXPECT_EQ(audio.CallsNamed("SamplePlay").size(), sounds) << "a taken character sounds";
+    TypeText("<");
+    EXPECT_EQ(Caption("WSaveGame_ESaveFile"), "Abc");
+    EXPECT_TRUE(hint.Visible) << "no bubble says why the character is not taken";
+    EXPECT_EQ(audio.CallsNamed("SamplePlay").size(), sounds + 1) << "no sound for the refused character";
+    EXPECT_NE(WideToUtf8(hint.Caption).find("< >"), std::string::npos) << WideToUtf8(hint.Caption);
+}
+
+// A save whose file name is not valid UTF-8 is listed and loads.
+TEST_F(InputSavesWindows, ASaveNamedInBytesThatAreNoUtf8Loads)
+{
+    BetweenLevelsWithSaves({});
+    const std::string name = "Spiel\xe4\xfc";
+    E().Rules->SaveGame(E().SaveFilePath(name));
+    OpenSavesWindow(true);
+    OpenSavesWindow(false);
+    const auto& grid = W<TQorGrid>("WLoadGame_GFiles");
+    int row = -1;
+    for (int r = 0; r < grid.DataRowCount(); ++r)
+        if (grid.Cells[size_t(r * grid.ColCount)].Text.rfind(u"Spiel", 0) == 0)
+            row = r;
+    ASSERT_NE(row, -1) << "not listed";
+    const TPoint at = Row("WLoadGame_GFiles", row);
+    ClickAt(at.X, at.Y);
+    const size_t boxes = platform.MessageBoxes().size();
+    Click("WLoadGame_BLoad");
+    Frames(3);
+    EXPECT_EQ(platform.MessageBoxes().size(), boxes)
+        << platform.MessageBoxes().back().Text;
+    EXPECT_NE(E().Game().ScreenState, ssTitle);
+}
