@@ -304,18 +304,28 @@ private:
     // destination is a deferred surface, else done at once over the whole
     // destination.
     void Draw(TDrawCommand Command);
-    // Does the command within Area (right/bottom exclusive), or over the
-    // whole destination when Area is null.
+    // What a command works on, looked up once for all its areas: its
+    // destination, the pictures it reads (in the order ForEachPicture gives
+    // them) and the area it may write (right/bottom exclusive; null: the whole
+    // destination).
+    struct TTarget {
+        TSurface* Dest = nullptr;
+        const TSurface* Picture[2] = {nullptr, nullptr};
+        const TRect* Area = nullptr;
+    };
+    TTarget Resolve(const TDrawCommand& Command);
+    // Does the command within Area, or over the whole destination when
+    // Area is null.
     void Execute(const TDrawCommand& Command, const TRect* Area);
-    void Run(const SurfCommand::TAlphaBlit& C, const TRect* Area);
-    void Run(const SurfCommand::TGlyphs& C, const TRect* Area);
-    void Run(const SurfCommand::TCopyWithAlpha& C, const TRect* Area);
-    void Run(const SurfCommand::TCopy& C, const TRect* Area);
-    void Run(const SurfCommand::TFill& C, const TRect* Area);
-    void Run(const SurfCommand::TClear& C, const TRect* Area);
-    void Run(const SurfCommand::TShade& C, const TRect* Area);
-    void Run(const SurfCommand::TLight& C, const TRect* Area);
-    void Run(const SurfCommand::TFilter& C, const TRect* Area);
+    void Run(const SurfCommand::TAlphaBlit& C, const TTarget& T);
+    void Run(const SurfCommand::TGlyphs& C, const TTarget& T);
+    void Run(const SurfCommand::TCopyWithAlpha& C, const TTarget& T);
+    void Run(const SurfCommand::TCopy& C, const TTarget& T);
+    void Run(const SurfCommand::TFill& C, const TTarget& T);
+    void Run(const SurfCommand::TClear& C, const TTarget& T);
+    void Run(const SurfCommand::TShade& C, const TTarget& T);
+    void Run(const SurfCommand::TLight& C, const TTarget& T);
+    void Run(const SurfCommand::TFilter& C, const TTarget& T);
     // Every kept command, each within every area.
     void DoKept(const TRects& Areas);
     // Whether Name is Dest or Scratch of the deferral under way.

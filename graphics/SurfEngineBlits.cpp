@@ -115,11 +115,12 @@ void TSurfEngine::DrawWithAlphaChannel(const std::string& source, const std::str
                                  srcRect ? std::optional<TRect>(*srcRect) : std::nullopt, color, colorLevel});
 }
 
-void TSurfEngine::Run(const SurfCommand::TAlphaBlit& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TAlphaBlit& c, const TTarget& t)
 {
+    const TRect* area = t.Area;
     TPlacement p{0, 0, -1, -1, c.X, c.Y};
     try {
-        const TSurface* src = Picture(c.Source);
+        const TSurface* src = t.Picture[0];
         if (!src)
             return;
         if (src->AlphaPitch == -1) {
@@ -128,10 +129,10 @@ void TSurfEngine::Run(const SurfCommand::TAlphaBlit& c, const TRect* area)
             if (c.SrcRect)
                 r = TRect{c.SrcRect->Left, c.SrcRect->Top, ToInt32(int64_t(c.SrcRect->Right) + 1),
                           ToInt32(int64_t(c.SrcRect->Bottom) + 1)};
-            Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, area);
+            Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, t);
             return;
         }
-        TSurface* dst = Find(c.Dest);
+        TSurface* dst = t.Dest;
         if (!dst)
             return;
         p = Place(c.SrcRect ? &*c.SrcRect : nullptr, *src, c.X, c.Y);
@@ -157,12 +158,13 @@ void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, st
     Draw(SurfCommand::TGlyphs{{source, {}}, dest, std::vector<TCharRect>(batch.begin(), batch.begin() + std::ptrdiff_t(n))});
 }
 
-void TSurfEngine::Run(const SurfCommand::TGlyphs& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TGlyphs& c, const TTarget& t)
 {
-    const TSurface* src = Picture(c.Source);
+    const TRect* area = t.Area;
+    const TSurface* src = t.Picture[0];
     if (!src || src->AlphaPitch == -1)
         return;
-    TSurface* dst = Find(c.Dest);
+    TSurface* dst = t.Dest;
     if (!dst || !Drawable(*src, *dst))
         return;
     TSurfaceLock lock(*dst->Surface);
@@ -203,15 +205,16 @@ void TSurfEngine::DrawSurfaceWithAlpha(const std::string& source, const std::str
                                      srcRect ? std::optional<TRect>(*srcRect) : std::nullopt});
 }
 
-void TSurfEngine::Run(const SurfCommand::TCopyWithAlpha& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TCopyWithAlpha& c, const TTarget& t)
 {
+    const TRect* area = t.Area;
     std::optional<TRect> r;
     if (c.SrcRect)
         r = TRect{c.SrcRect->Left, c.SrcRect->Top, ToInt32(int64_t(c.SrcRect->Right) + 1),
                   ToInt32(int64_t(c.SrcRect->Bottom) + 1)};
-    Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, area);
-    const TSurface* src = Picture(c.Source);
-    TSurface* dst = Find(c.Dest);
+    Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, t);
+    const TSurface* src = t.Picture[0];
+    TSurface* dst = t.Dest;
     if (!src || !dst || src->AlphaPitch == -1)
         return;
     if (dst->AlphaPitch == -1)

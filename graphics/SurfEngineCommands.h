@@ -108,9 +108,11 @@ using TDrawCommand = std::variant<SurfCommand::TAlphaBlit, SurfCommand::TGlyphs,
                                   SurfCommand::TCopy, SurfCommand::TFill, SurfCommand::TClear, SurfCommand::TShade,
                                   SurfCommand::TLight, SurfCommand::TFilter>;
 
-// The pictures a command reads, each handed to f as a TPictureRef&.
-template <class F>
-void ForEachPicture(TDrawCommand& command, F f)
+// The pictures a command reads, each handed to f as a TPictureRef& (const
+// for a const command).
+template <class Command, class F>
+    requires std::is_same_v<std::remove_const_t<Command>, TDrawCommand>
+void ForEachPicture(Command& command, F f)
 {
     std::visit(
         [&](auto& c) {

@@ -18,9 +18,20 @@ void TSurfEngine::Draw(TDrawCommand command)
     Execute(command, nullptr);
 }
 
+TSurfEngine::TTarget TSurfEngine::Resolve(const TDrawCommand& command)
+{
+    TTarget t;
+    t.Dest = Find(std::visit([](const auto& c) -> const std::string& { return c.Dest; }, command));
+    size_t n = 0;
+    ForEachPicture(command, [&](const TPictureRef& ref) { t.Picture[n++] = Picture(ref); });
+    return t;
+}
+
 void TSurfEngine::Execute(const TDrawCommand& command, const TRect* area)
 {
-    std::visit([&](const auto& c) { Run(c, area); }, command);
+    TTarget t = Resolve(command);
+    t.Area = area;
+    std::visit([&](const auto& c) { Run(c, t); }, command);
 }
 
 bool TSurfEngine::Sealed(const std::string& name) const
@@ -58,8 +69,11 @@ void TSurfEngine::DoKept(const TRects& areas)
 {
     for (const TDrawCommand& command : FKept) {
         try {
-            for (const TRect& area : areas)
-                Execute(command, &area);
+            TTarget t = Resolve(command);
+            for (const TRect& area : areas) {
+                t.Area = &area;
+                std::visit([&](const auto& c) { Run(c, t); }, command);
+            }
         } catch (const std::exception&) {
             // Logged where it was raised; the rest of the frame is drawn.
         }

@@ -64,13 +64,14 @@ void TSurfEngine::FillSurface(const std::string& name, uint8_t value)
     Draw(SurfCommand::TFill{name, value});
 }
 
-void TSurfEngine::Run(const SurfCommand::TFill& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TFill& c, const TTarget& t)
 {
-    TSurface* s = Find(c.Dest);
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
     if (!s)
         return;
     if (area) {
-        Run(SurfCommand::TClear{c.Dest, c.Value, TRect{0, 0, s->Width, s->Height}}, area);
+        Run(SurfCommand::TClear{c.Dest, c.Value, TRect{0, 0, s->Width, s->Height}}, t);
         return;
     }
     TSurfaceLock lock(*s->Surface);
@@ -83,9 +84,10 @@ void TSurfEngine::ClearRect(const std::string& dest, uint8_t value, const TRect&
     Draw(SurfCommand::TClear{dest, value, rect});
 }
 
-void TSurfEngine::Run(const SurfCommand::TClear& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TClear& c, const TTarget& t)
 {
-    TSurface* s = Find(c.Dest);
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
     TRect r;
     if (!s || !Drawable(*s, *s) || !CutToSurface(c.Rect, s->Width, s->Height, r, area))
         return;
@@ -113,9 +115,10 @@ void TSurfEngine::DrawRect(const std::string& dest, const TRect& rect, uint32_t 
     Draw(SurfCommand::TShade{dest, rect, color, alpha});
 }
 
-void TSurfEngine::Run(const SurfCommand::TShade& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TShade& c, const TTarget& t)
 {
-    TSurface* s = Find(c.Dest);
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
     TRect r;
     if (!s || !Drawable(*s, *s) || !CutToSurface(c.Rect, s->Width, s->Height, r, area))
         return;
@@ -173,14 +176,15 @@ void TSurfEngine::AddSurfaces16(const std::string& dest, const std::string& add,
     Draw(SurfCommand::TLight{dest, {add, {}}, {src, {}}, copy(addRect), copy(rect), copy(clipRect), true});
 }
 
-void TSurfEngine::Run(const SurfCommand::TLight& c, const TRect* within)
+void TSurfEngine::Run(const SurfCommand::TLight& c, const TTarget& t)
 {
+    const TRect* within = t.Area;
     const bool sixteen = c.Sixteen || Layout.BitsPerPixel == 16;
     if (!sixteen && Layout.BitsPerPixel != 32)
         return;
-    const TSurface* a = Picture(c.Add);
-    const TSurface* s = Picture(c.Src);
-    TSurface* d = Find(c.Dest);
+    const TSurface* a = t.Picture[0];
+    const TSurface* s = t.Picture[1];
+    TSurface* d = t.Dest;
     TAddArea area;
     if (!a || !s || !d || !Drawable(*a, *s) || !Drawable(*d, *d) ||
         !LightArea(*d, *a, *s, c.AddRect ? &*c.AddRect : nullptr, c.Rect ? &*c.Rect : nullptr,

@@ -34,11 +34,12 @@ void TSurfEngine::DrawSurface(const std::string& source, const std::string& dest
     Draw(SurfCommand::TCopy{{source, {}}, dest, x, y, srcRect ? std::optional<TRect>(*srcRect) : std::nullopt});
 }
 
-void TSurfEngine::Run(const SurfCommand::TCopy& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TCopy& c, const TTarget& t)
 {
+    const TRect* area = t.Area;
     try {
-        const TSurface* src = Picture(c.Source);
-        TSurface* dst = Find(c.Dest);
+        const TSurface* src = t.Picture[0];
+        TSurface* dst = t.Dest;
         if (!src || !dst)
             return;
         std::optional<TRect> rect = c.SrcRect;

@@ -217,15 +217,16 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
     Draw(SurfCommand::TFilter{Dest, Shader, {Src, {}}, X, Y, Rect ? std::optional<TRect>(*Rect) : std::nullopt});
 }
 
-void TSurfEngine::Run(const SurfCommand::TFilter& c, const TRect* area)
+void TSurfEngine::Run(const SurfCommand::TFilter& c, const TTarget& t)
 {
+    const TRect* area = t.Area;
     const int32_t X = c.X, Y = c.Y;
     try {
         if (X > Width || Y > Height)
             return;
         const int index = ShaderIndexOf(c.Shader);
-        const TSurface* src = Picture(c.Src);
-        TSurface* dst = Find(c.Dest);
+        const TSurface* src = t.Picture[0];
+        TSurface* dst = t.Dest;
         if (index < 0 || !src || !dst)
             return;
         const TSurfaceShader& shader = Shaders[static_cast<size_t>(index)];
