@@ -1,6 +1,8 @@
 // The graphics install of the sample archive "game.zxc" of the program
 // folder: the whole job (read, convert, run the scripts, save the working
-// copy), against copying the archive's bytes as they are; and the PNG
+// copy), against copying the archive's bytes as they are; the check at every
+// start that the working copy is current (the digest of the whole archive),
+// against reading the archive's bytes alone; and the PNG
 // encoding of the working copy's pictures at the zlib levels 1 (what the
 // install uses), 6 (zlib's default) and 9.
 #include "foundation/Files.h"
@@ -71,6 +73,29 @@ static void BM_CopyArchiveBytes(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CopyArchiveBytes)->Unit(benchmark::kMillisecond);
+
+// What every start pays to know that its working copy is current: the
+// digest of every byte of game.zxc and the copy's directory and digests.
+static void BM_WorkingCopyIsCurrent(benchmark::State& state)
+{
+    const std::string folder = TempFolder();
+    TPNGMorf morf(90);
+    morf.ProcessJob(QOR_GAME_ZXC, folder + "/copy.zxc");
+    for (auto _ : state)
+        if (!WorkingCopyIsCurrent(QOR_GAME_ZXC, folder + "/copy.zxc"))
+            state.SkipWithError("the copy just made is not current");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(QOR_GAME_ZXC)));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WorkingCopyIsCurrent)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadArchiveBytes(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadWholeFile(QOR_GAME_ZXC));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(QOR_GAME_ZXC)));
+}
+BENCHMARK(BM_ReadArchiveBytes)->Unit(benchmark::kMillisecond);
 
 // Arg: zlib level.
 static void BM_EncodeInstalledPictures(benchmark::State& state)

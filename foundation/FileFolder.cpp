@@ -1,5 +1,6 @@
 #include "foundation/FileFolder.h"
 
+#include "foundation/Digest.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 
@@ -65,6 +66,13 @@ FilePtr OpenForReading(const std::string& fileName)
 
 } // namespace
 
+TDamagedEntry::TDamagedEntry(const std::string& fileName, const std::string& entry)
+    : StandardException("The file " + fileName + " is damaged: its part " + entry +
+                        " does not hold what was written there."),
+      FileName(fileName), Entry(entry)
+{
+}
+
 TFileFolder::TFileFolder(std::string fileName) : m_fileName(std::move(fileName)) {}
 
 TFileFolder::~TFileFolder() = default;
@@ -91,6 +99,59 @@ void TFileFolder::Clear()
     m_dir.clear();
     m_files.clear();
     m_index.clear();
+    m_checked.clear();
+    m_digests.clear();
+}
+
+void TFileFolder::Reopen()
+{
+    for (auto& file : m_files)
+        m_retired.push_back(std::move(file));
+    Clear();
+    m_openError.clear();
+    Open();
+}
+
+void TFileFolder::ExpectDigests(const std::unordered_map<std::string, uint64_t>& digests)
+{
+    m_checked.assign(m_dir.size(), 0);
+    m_digests.assign(m_dir.size(), 0);
+    for (const auto& [name, digest] : digests) {
+        const int index = IndexOf(name);
+        if (index >= 0) {
+            m_checked[static_cast<size_t>(index)] = 1;
+            m_digests[static_cast<size_t>(index)] = digest;
+        }
+    }
+}
+
+bool TFileFolder::Matches(size_t index) const
+{
+    if (index >= m_checked.size() || !m_checked[index] || m_files[index]->State != ffLoaded)
+        return true;
+    const TMemoryStream& stream = m_files[index]->Stream;
+    return DigestOf(stream.Memory(), stream.Size()) == m_digests[index];
+}
+
+size_t TFileFolder::LoadChecked(size_t index)
+{
+    LoadIndex(index);
+    if (Matches(index))
+        return index;
+    const std::string entry = m_dir[index].Name;
+    m_files[index]->Stream.Clear();
+    m_files[index]->State = ffOnDisk;
+    if (OnDamagedEntry && OnDamagedEntry(entry)) {
+        const int again = IndexOf(entry);
+        if (again >= 0) {
+            LoadIndex(static_cast<size_t>(again));
+            if (Matches(static_cast<size_t>(again)))
+                return static_cast<size_t>(again);
+            m_files[static_cast<size_t>(again)]->Stream.Clear();
+            m_files[static_cast<size_t>(again)]->State = ffOnDisk;
+        }
+    }
+    throw TDamagedEntry(m_fileName, entry);
 }
 
 void TFileFolder::Open()
@@ -159,7 +220,7 @@ void TFileFolder::LoadFile(const std::string& name)
     int index = IndexOf(name);
     if (index < 0)
         throw StandardException(ErrLoadName);
-    LoadIndex(static_cast<size_t>(index));
+    LoadChecked(static_cast<size_t>(index));
 }
 
 void TFileFolder::LoadIndex(size_t index)
@@ -200,9 +261,9 @@ TMemoryStream* TFileFolder::EntryStream(const std::string& name)
     int index = IndexOf(name);
     if (index < 0)
         return nullptr;
+    if (Files(index).State == ffOnDisk)
+        index = static_cast<int>(LoadChecked(static_cast<size_t>(index)));
     TMemFile& file = Files(index);
-    if (file.State == ffOnDisk)
-        LoadFile(name);
     file.Stream.Seek(0);
     return &file.Stream;
 }
@@ -212,7 +273,7 @@ void TFileFolder::LoadAll()
     // By index: a foreign archive may hold two entries of one name.
     for (size_t i = 0; i < m_dir.size(); ++i)
         if (m_files[i]->State == ffOnDisk)
-            LoadIndex(i);
+            LoadChecked(i);
 }
 
 void TFileFolder::UpdateOffsets()

@@ -14,9 +14,11 @@
 // into its memory stream on demand (LoadFile). Names are compared ignoring the
 // case of ASCII letters. The archive keeps no file open between calls.
 #include "foundation/MemoryStream.h"
+#include "foundation/QorException.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,6 +50,16 @@ using TDir = std::vector<TDirEntry>;
 struct TMemFile {
     TMemoryStream Stream;
     TFolderFileState State = ffOnDisk;
+};
+
+// An entry whose bytes read from the archive's file are not those its maker
+// wrote there. what() is "The file " + FileName + " is damaged: its part " +
+// Entry + " does not hold what was written there.".
+class TDamagedEntry : public StandardException {
+public:
+    TDamagedEntry(const std::string& fileName, const std::string& entry);
+    std::string FileName;
+    std::string Entry;
 };
 
 class TFileFolder {
@@ -88,6 +100,21 @@ public:
     // Loads every entry still in state ffOnDisk, in directory order (each by
     // its place, also where two entries of a foreign file share a name).
     void LoadAll();
+
+    // The digests (DigestOf, foundation/Digest.h) that the entries' bytes must
+    // have, by entry name: from now on every entry read from the file is
+    // checked against its own (an entry the map does not name is not). An
+    // entry that does not match is handed by name to OnDamagedEntry, which
+    // may make the archive's file again, Reopen it and return true: the
+    // entry is then read once more. Without a handler, when it returns false,
+    // or when the entry read again does not match either, the read throws
+    // TDamagedEntry and the entry stays unread.
+    void ExpectDigests(const std::unordered_map<std::string, uint64_t>& digests);
+    std::function<bool(const std::string& entry)> OnDamagedEntry;
+    // Reads the header and directory again from the file, after it was made
+    // anew; every entry is then on disk, and no digest is expected. Streams
+    // handed out before keep their bytes and addresses.
+    void Reopen();
     // DataStart := 8 + 48 x Count; each Offset := the sum of the Sizes before it.
     void UpdateOffsets();
 
@@ -131,6 +158,10 @@ private:
     explicit TFileFolder(std::string fileName);
     void Open();
     void LoadIndex(size_t index);
+    // LoadIndex, then the digest check; the index of the entry afterwards
+    // (the file may have been made again).
+    size_t LoadChecked(size_t index);
+    bool Matches(size_t index) const;
     void Clear();
     void AddEntry(TDirEntry entry, TFolderFileState state);
 
@@ -145,4 +176,10 @@ private:
     std::vector<std::unique_ptr<TMemFile>> m_files;
     // Lower-cased name -> index of the first entry of that name.
     std::unordered_map<std::string, int> m_index;
+    // Parallel to m_dir: whether each entry has a digest to match, and which.
+    std::vector<uint8_t> m_checked;
+    std::vector<uint64_t> m_digests;
+    // The entries of the file as it was before a Reopen, whose streams may
+    // still be in use.
+    std::vector<std::unique_ptr<TMemFile>> m_retired;
 };

@@ -1,6 +1,7 @@
 // The graphics install: packed archive to working copy and back.
 #include "graphics/PNGMorf.h"
 
+#include "foundation/Digest.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 #include "graphics/JpegPNG.h"
@@ -94,25 +95,68 @@ TDamagedArchive::TDamagedArchive(const std::string& fileName, const std::string&
 
 std::string InstallSourceStamp(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    uint64_t digest = 0;
+    if (!FileDigest(path, digest))
         return {};
-    return "Size=" + std::to_string(info.st_size) + " Time=" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec);
+    return "Source=" + DigestText(digest);
+}
+
+bool ReadInstalledDigests(TFileFolder& copy, std::string& sourceStamp,
+                          std::unordered_map<std::string, uint64_t>& digests)
+{
+    const TMemoryStream* from = copy.EntryStream(InstalledFromEntry);
+    if (!from)
+        return false;
+    const std::string text(reinterpret_cast<const char*>(from->Memory()), from->Size());
+    sourceStamp.clear();
+    digests.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            return false;
+        const std::string line = text.substr(start, end - start);
+        start = end + 2;
+        uint64_t digest = 0;
+        if (sourceStamp.empty()) {
+            if (line.rfind("Source=", 0) != 0 || !DigestFromText(line.substr(7), digest))
+                return false;
+            sourceStamp = line;
+        } else if (line.size() < 18 || line[16] != ' ' || !DigestFromText(line.substr(0, 16), digest) ||
+                   copy.IndexOf(line.substr(17)) < 0 || !digests.emplace(AsciiLower(line.substr(17)), digest).second) {
+            return false;
+        }
+    }
+    // Every other entry of the copy has its digest.
+    return !sourceStamp.empty() && digests.size() + 1 == static_cast<size_t>(copy.Count());
+}
+
+void AddInstalledDigests(TFileFolder& copy, const std::string& sourceStamp)
+{
+    copy.LoadAll();
+    std::string installed = sourceStamp + "\r\n";
+    for (int i = 0; i < copy.Count(); ++i) {
+        const TMemoryStream& entry = copy.Files(i).Stream;
+        installed += DigestText(DigestOf(entry.Memory(), entry.Size())) + " " + copy.Dir(i).Name + "\r\n";
+    }
+    copy.AddFile(InstalledFromEntry, 0, TMemoryStream(installed));
 }
 
 bool WorkingCopyIsCurrent(const std::string& source, const std::string& dest)
 {
     const int64_t size = FileSize(dest);
-    const std::string stamp = InstallSourceStamp(source);
-    if (size < 0 || stamp.empty())
+    if (size < 0)
         return false;
     try {
         TFileFolder copy = TFileFolder::Create(dest);
         if (!copy.OpenError().empty() || !BackToBack(copy, size))
             return false;
-        const TMemoryStream* from = copy.EntryStream(InstalledFromEntry);
-        return from && std::string(reinterpret_cast<const char*>(from->Memory()), from->Size()) == stamp;
+        std::string stamp;
+        std::unordered_map<std::string, uint64_t> digests;
+        if (!ReadInstalledDigests(copy, stamp, digests))
+            return false;
+        const std::string now = InstallSourceStamp(source);
+        return !now.empty() && stamp == now;
     } catch (const std::exception&) {
         return false;
     }
@@ -184,7 +228,7 @@ void TPNGMorf::ProcessJob(const std::string& Source, const std::string& Dest)
     } catch (const std::exception& e) {
         throw TDamagedArchive(Source, std::string("a part of it cannot be read (") + e.what() + ")");
     }
-    dest.AddFile(InstalledFromEntry, 0, TMemoryStream(stamp));
+    AddInstalledDigests(dest, stamp);
     dest.Save();
 }
 

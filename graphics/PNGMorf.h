@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A packed archive the install cannot use: the file and, in words a player
@@ -55,19 +56,35 @@ public:
 };
 
 // The entry of a working copy that names the packed archive it was made from
-// (its size and modification time): a copy whose entry does not match the
-// packed archive of now is made again.
+// by the digest of its bytes (foundation/Digest.h), and holds the digest of
+// each other entry of the copy, one a line:
+//   "Source=" + 16 hexadecimal digits
+//   16 hexadecimal digits + " " + entry name
+// A copy whose source digest is not that of the packed archive of now is
+// made again; an entry whose bytes do not match its digest is found damaged
+// when it is read (TFileFolder::ExpectDigests).
 inline constexpr const char* InstalledFromEntry = "InstalledFrom.txt";
 
-// The text of that entry for the packed archive at path; empty when the file
-// cannot be examined.
+// The digest line of the packed archive at path ("Source=" + digest); empty
+// when the file cannot be read.
 std::string InstallSourceStamp(const std::string& path);
+
+// The digests InstalledFromEntry of the working copy holds: the packed
+// archive's stamp line and each entry's digest. False when the entry is
+// missing or not made as the install makes it, or when it leaves out an
+// entry of the copy.
+bool ReadInstalledDigests(TFileFolder& copy, std::string& sourceStamp,
+                          std::unordered_map<std::string, uint64_t>& digests);
+
+// Adds InstalledFromEntry to the copy (which must not hold one yet): the
+// source's stamp line and the digest of each entry as it is now.
+void AddInstalledDigests(TFileFolder& copy, const std::string& sourceStamp);
 
 // Whether dest is a whole working copy made from the packed archive source as
 // it is now: it opens, its entries lie back to back up to its end as the
-// install writes them, and its InstalledFromEntry matches the source's size
-// and modification time. Reads only the copy's header, directory and that
-// entry.
+// install writes them, and its InstalledFromEntry holds the digest of every
+// byte of source and of each entry. Reads the whole of source, and of the
+// copy only its header, directory and that entry.
 bool WorkingCopyIsCurrent(const std::string& source, const std::string& dest);
 
 // Reports the install's progress: a text and a percentage from 0 to 100.
@@ -93,7 +110,7 @@ public:
     // that job is written then.
     void Execute();
     // Converts the archive Source into a new archive Dest, runs its scripts,
-    // adds InstalledFromEntry and saves it. Nothing is written unless all of
+    // adds InstalledFromEntry and saves it, whether Dest is current or not. Nothing is written unless all of
     // it succeeds. A Source that does not open whole, holds no entries, is
     // shorter than its directory says, or whose entries or scripts cannot be
     // converted throws TDamagedArchive; a failed write of Dest passes as it

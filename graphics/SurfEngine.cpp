@@ -58,6 +58,11 @@ void TSurfEngine::ReleaseSurfaces()
 
 int TSurfEngine::IndexOf(const std::string& name) const
 {
+    return Sealed(name) ? -1 : IndexOfLive(name);
+}
+
+int TSurfEngine::IndexOfLive(const std::string& name) const
+{
     for (size_t i = 0; i < Surfaces.size(); ++i)
         if (Surfaces[i].Name == name && Surfaces[i].IsLive())
             return static_cast<int>(i);
@@ -115,17 +120,18 @@ void TSurfEngine::AddSurface(TSurface surface)
 
 void TSurfEngine::DeleteSurface(const std::string& name)
 {
-    int live = IndexOf(name);
-    if (live >= 0 && std::any_of(FKept.begin(), FKept.end(), [&](const TKeptOperation& op) { return op.Source == name; })) {
-        // Kept operations still read it: it lives on under a name of its own
-        // until the next deferral begins.
-        const std::string retired = "\x01retired" + std::to_string(++FRetiredCount);
-        Surfaces[static_cast<size_t>(live)].Name = retired;
-        for (TKeptOperation& op : FKept)
-            if (op.Source == name)
-                op.Source = retired;
-        FRetired.push_back(retired);
-        live = -1;
+    const int live = IndexOf(name);
+    if (live >= 0) {
+        // Kept commands that still read it own it from now on.
+        std::shared_ptr<const TSurface> held;
+        for (TDrawCommand& command : FKept)
+            ForEachPicture(command, [&](TPictureRef& ref) {
+                if (ref.Held || ref.Name != name)
+                    return;
+                if (!held)
+                    held = std::make_shared<const TSurface>(std::move(Surfaces[static_cast<size_t>(live)]));
+                ref.Held = held;
+            });
     }
     size_t out = 0;
     for (size_t i = 0; i < Surfaces.size(); ++i) {

@@ -19,6 +19,7 @@
 #include "foundation/SFunctions.h"
 #include "graphics/BlendKernels.h"
 #include "graphics/Codecs.h"
+#include "graphics/SurfEngineCommands.h"
 #include "graphics/PixelFormat.h"
 #include "graphics/SurfEngineShader.h"
 #include "platform/Platform.h"
@@ -82,7 +83,8 @@ public:
     // primary and the platform.
     void ReleaseSurfaces();
 
-    // Index of the first live surface named Name, -1 if none.
+    // Index of the first live surface named Name, -1 if none (also for the
+    // frame's surfaces while a deferred composition seals them).
     int IndexOf(const std::string& Name) const;
     // The first live surface named Name, or null.
     TSurface* Find(const std::string& Name);
@@ -219,30 +221,37 @@ public:
     //
     // A frame is composed over a kept picture (the level background) but only
     // its changed areas are shown, and which areas changed is known only once
-    // it is drawn. So while a composition is deferred, every operation that
-    // writes into Dest or Scratch is kept, in order, instead of done;
-    // ComposeDeferred then copies Under into Dest within the areas and does
-    // the kept operations cut to them. Within the areas Dest then holds
-    // exactly what doing them at once over a whole copy of Under would have
-    // left; elsewhere it keeps what it held. Operations on other surfaces are
-    // done at once. A picture that kept operations read must not change
-    // before the composition; one deleted meanwhile lives on, under another
-    // name, until the next deferral begins.
+    // it is drawn. Every drawing call above is made into a plain command
+    // (SurfEngineCommands.h) and handed to one place, Draw. While a
+    // composition is deferred, Draw keeps, in order, every command whose
+    // destination is Dest or Scratch, and those two surfaces are sealed: no
+    // lookup finds them (IndexOf, Find, every drawing call's own), so nothing
+    // reaches their pixels but the kept commands. ComposeDeferred then copies
+    // Under into Dest within the areas and does every kept command once per
+    // area, cut to it. Within the areas Dest then holds exactly what doing
+    // them at once over a whole copy of Under would have left; elsewhere it
+    // keeps what it held. Commands on other surfaces are done at once. A
+    // picture that kept commands read must not change before the
+    // composition; one deleted meanwhile is owned by those commands until the
+    // next deferral begins.
 
-    // Starts keeping the operations on Dest and Scratch (the previous frame's
-    // are dropped).
+    // Starts keeping the commands on Dest and Scratch (the previous frame's
+    // are dropped, and with them the pictures they held).
     void BeginDeferred(const std::string& Dest, const std::string& Scratch);
     // Ends the deferral: Under (empty: nothing) copied into Dest within Areas
-    // (right/bottom exclusive, they may overlap), then every kept operation
-    // done within Areas. A kept operation that fails is logged and the rest
+    // (right/bottom exclusive, they may overlap), then every kept command
+    // done within Areas. A kept command that fails is logged and the rest
     // are done.
     void ComposeDeferred(const TRects& Areas, const std::string& Under);
     // Ends the deferral and drops what was kept, doing nothing.
     void CancelDeferred();
     // The last composition done again over all of Dest (Under copied whole,
-    // every kept operation done uncut): what the frame would show if every
+    // every kept command done uncut): what the frame would show if every
     // area had changed. For checking the composed areas against it.
     void ComposeDeferredWhole();
+    // The commands kept since the deferral began (or of the last
+    // composition), in order.
+    const std::vector<TDrawCommand>& KeptCommands() const { return FKept; }
     bool Deferring() const { return FDeferring; }
 
     // ---- State
@@ -291,40 +300,56 @@ public:
     TSurfaceShaders Shaders; // in load order
 
 private:
-    // A kept operation: it reads the picture Source (empty: none besides the
-    // deferred surfaces) and is done by Do with that picture's name.
-    struct TKeptOperation {
-        std::string Source;
-        std::function<void(const std::string& source)> Do;
+    // The one way a drawing call reaches the pixels: kept when its
+    // destination is a deferred surface, else done at once over the whole
+    // destination.
+    void Draw(TDrawCommand Command);
+    // What a command works on, looked up once for all its areas: its
+    // destination, the pictures it reads (in the order ForEachPicture gives
+    // them) and the area it may write (right/bottom exclusive; null: the whole
+    // destination).
+    struct TTarget {
+        TSurface* Dest = nullptr;
+        const TSurface* Picture[2] = {nullptr, nullptr};
+        const TRect* Area = nullptr;
     };
-    // True (and the operation kept) when Dest is a deferred surface.
-    bool Keep(const std::string& Dest, const std::string& Source, std::function<void(const std::string&)> Do);
-    // Where an operation may write into Dest: the areas of the composition
-    // under way when Dest is a deferred surface, else all of Dest.
-    std::span<const TRect> WriteAreas(const TSurface& Dest);
+    TTarget Resolve(const TDrawCommand& Command);
+    // Does the command within Area, or over the whole destination when
+    // Area is null.
+    void Execute(const TDrawCommand& Command, const TRect* Area);
+    void Run(const SurfCommand::TAlphaBlit& C, const TTarget& T);
+    void Run(const SurfCommand::TGlyphs& C, const TTarget& T);
+    void Run(const SurfCommand::TCopyWithAlpha& C, const TTarget& T);
+    void Run(const SurfCommand::TCopy& C, const TTarget& T);
+    void Run(const SurfCommand::TFill& C, const TTarget& T);
+    void Run(const SurfCommand::TClear& C, const TTarget& T);
+    void Run(const SurfCommand::TShade& C, const TTarget& T);
+    void Run(const SurfCommand::TLight& C, const TTarget& T);
+    void Run(const SurfCommand::TFilter& C, const TTarget& T);
+    // Every kept command, each within every area.
     void DoKept(const TRects& Areas);
-    // AddSurfaces kept, with the light as its source when that is not a
-    // deferred surface.
-    bool KeepLight(const std::string& Dest, const std::string& Add, const std::string& Src, const TRect* AddRect,
-                   const TRect* Rect, const TRect* ClipRect, bool Sixteen);
+    // Whether Name is Dest or Scratch of the deferral under way.
+    bool Sealed(const std::string& Name) const;
+    // The picture a command reads: the one it holds, else the live surface
+    // of its name (sealed or not); null if none.
+    const TSurface* Picture(const TPictureRef& Ref) const;
+    // The live surface named Name whether sealed or not; null if none.
+    TSurface* FindLive(const std::string& Name);
     // Fills the rows of R (cut already) with Value.
     void ClearRows(TSurfaceLock& Lock, const TRect& R, uint8_t Value) const;
     // DrawSurface's shortening of the caller's rectangle to the screen.
     void ShortenCopyRect(TRect& R, int32_t X, int32_t Y) const;
 
     bool FDeferring = false;
-    bool FComposing = false;
     std::string FDeferDest, FDeferScratch, FUnder;
-    std::vector<TKeptOperation> FKept;
-    TRects FAreas;             // the composition's areas, without overlaps
-    TRect FWholeArea{};        // WriteAreas' answer for a surface not deferred
-    std::vector<std::string> FRetired; // deleted while kept operations read them
-    uint32_t FRetiredCount = 0;
+    std::vector<TDrawCommand> FKept;
 
     // Both surfaces in the engine's format of 16 or 32 bits.
     bool Drawable(const TSurface& a, const TSurface& b) const;
     // Index of the first record named Name, released or live; -1 if none.
     int IndexOfRecord(const std::string& Name) const;
+    // Index of the first live surface named Name, sealed or not; -1 if none.
+    int IndexOfLive(const std::string& Name) const;
     bool LoadPng(const std::vector<uint8_t>& bytes, const std::string& Name, const std::string& FileName,
                  bool fullAlpha, TSurfaceOrigin origin);
     // Makes the surface of a decoded picture (its colours from png when set,

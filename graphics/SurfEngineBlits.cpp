@@ -109,46 +109,45 @@ bool TSurfEngine::Drawable(const TSurface& a, const TSurface& b) const
 void TSurfEngine::DrawWithAlphaChannel(const std::string& source, const std::string& dest, int32_t x, int32_t y,
                                        uint8_t alpha, const TRect* srcRect, uint32_t color, uint8_t colorLevel)
 {
-    TPlacement p{0, 0, -1, -1, x, y};
+    if (alpha == 0)
+        return;
+    Draw(SurfCommand::TAlphaBlit{{source, {}}, dest, x, y, alpha,
+                                 srcRect ? std::optional<TRect>(*srcRect) : std::nullopt, color, colorLevel});
+}
+
+void TSurfEngine::Run(const SurfCommand::TAlphaBlit& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    TPlacement p{0, 0, -1, -1, c.X, c.Y};
     try {
-        if (alpha == 0)
-            return;
-        const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
-        if (Keep(dest, source, [=, this](const std::string& s) {
-                DrawWithAlphaChannel(s, dest, x, y, alpha, kept ? &*kept : nullptr, color, colorLevel);
-            }))
-            return;
-        const TSurface* src = Find(source);
+        const TSurface* src = t.Picture[0];
         if (!src)
             return;
         if (src->AlphaPitch == -1) {
             // No alpha plane: an opaque copy of the same rectangle.
-            if (srcRect) {
-                TRect r{srcRect->Left, srcRect->Top, ToInt32(int64_t(srcRect->Right) + 1),
-                        ToInt32(int64_t(srcRect->Bottom) + 1)};
-                DrawSurface(source, dest, x, y, &r);
-            } else {
-                DrawSurface(source, dest, x, y);
-            }
+            std::optional<TRect> r;
+            if (c.SrcRect)
+                r = TRect{c.SrcRect->Left, c.SrcRect->Top, ToInt32(int64_t(c.SrcRect->Right) + 1),
+                          ToInt32(int64_t(c.SrcRect->Bottom) + 1)};
+            Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, t);
             return;
         }
-        TSurface* dst = Find(dest);
+        TSurface* dst = t.Dest;
         if (!dst)
             return;
-        p = Place(srcRect, *src, x, y);
+        p = Place(c.SrcRect ? &*c.SrcRect : nullptr, *src, c.X, c.Y);
         p.CutToSource(src->Width, src->Height);
         p.CutToDest(dst->Width, dst->Height);
+        if (area)
+            p = p.CutToArea(*area);
         if (p.Empty() || !Drawable(*src, *dst))
             return;
         TSurfaceLock lock(*dst->Surface);
-        if (!lock.Locked())
-            return;
-        for (const TRect& area : WriteAreas(*dst))
-            if (const TPlacement q = p.CutToArea(area); !q.Empty())
-                BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), q, TAlphaRule{alpha, colorLevel, color});
+        if (lock.Locked())
+            BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), p, TAlphaRule{c.Alpha, c.ColorLevel, c.Color});
     } catch (...) {
-        throw QorException("Exception Error in TSurfEngine.DrawWithAlphaChannel.  naSource: " + source +
-                           " naDest: " + dest + " x: " + std::to_string(p.X) + " y: " + std::to_string(p.Y));
+        throw QorException("Exception Error in TSurfEngine.DrawWithAlphaChannel.  naSource: " + c.Source.Name +
+                           " naDest: " + c.Dest + " x: " + std::to_string(p.X) + " y: " + std::to_string(p.Y));
     }
 }
 
@@ -156,25 +155,22 @@ void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, st
                           int32_t count)
 {
     const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), batch.size());
-    if (FDeferring) {
-        std::vector<TCharRect> glyphs(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
-        if (Keep(dest, source, [this, dest, glyphs = std::move(glyphs)](const std::string& s) {
-                ExtDraw(s, dest, glyphs, static_cast<int32_t>(glyphs.size()));
-            }))
-            return;
-    }
-    const TSurface* src = Find(source);
+    Draw(SurfCommand::TGlyphs{{source, {}}, dest, std::vector<TCharRect>(batch.begin(), batch.begin() + std::ptrdiff_t(n))});
+}
+
+void TSurfEngine::Run(const SurfCommand::TGlyphs& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    const TSurface* src = t.Picture[0];
     if (!src || src->AlphaPitch == -1)
         return;
-    TSurface* dst = Find(dest);
+    TSurface* dst = t.Dest;
     if (!dst || !Drawable(*src, *dst))
         return;
     TSurfaceLock lock(*dst->Surface);
     if (!lock.Locked())
         return;
-    const std::span<const TRect> areas = WriteAreas(*dst);
-    for (size_t i = 0; i < n; ++i) {
-        const TCharRect& glyph = batch[i];
+    for (const TCharRect& glyph : c.Glyphs) {
         // Rows Top to Bottom - 1 are drawn: the bottom row never is.
         TPlacement p{glyph.Rect.Left, glyph.Rect.Top, glyph.Rect.Right, glyph.Rect.Bottom, glyph.X, glyph.Y};
         // Cut to the screen.
@@ -195,37 +191,39 @@ void TSurfEngine::ExtDraw(const std::string& source, const std::string& dest, st
         p.Bottom -= 1;
         p.CutToSource(src->Width, src->Height);
         p.CutToDest(dst->Width, dst->Height);
-        if (p.Empty())
-            continue;
-        for (const TRect& area : areas)
-            if (const TPlacement q = p.CutToArea(area); !q.Empty())
-                BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), q, TAlphaRule{glyph.Alpha, 1, glyph.Color});
+        if (area)
+            p = p.CutToArea(*area);
+        if (!p.Empty())
+            BlendPlaced(*Kernels, Layout, *src, lock.Bits(), lock.Pitch(), p, TAlphaRule{glyph.Alpha, 1, glyph.Color});
     }
 }
 
 void TSurfEngine::DrawSurfaceWithAlpha(const std::string& source, const std::string& dest, int32_t x, int32_t y,
                                        const TRect* srcRect)
 {
-    const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
-    if (Keep(dest, source,
-             [=, this](const std::string& s) { DrawSurfaceWithAlpha(s, dest, x, y, kept ? &*kept : nullptr); }))
-        return;
-    if (srcRect) {
-        TRect r{srcRect->Left, srcRect->Top, ToInt32(int64_t(srcRect->Right) + 1),
-                ToInt32(int64_t(srcRect->Bottom) + 1)};
-        DrawSurface(source, dest, x, y, &r);
-    } else {
-        DrawSurface(source, dest, x, y);
-    }
-    const TSurface* src = Find(source);
-    TSurface* dst = Find(dest);
+    Draw(SurfCommand::TCopyWithAlpha{{source, {}}, dest, x, y,
+                                     srcRect ? std::optional<TRect>(*srcRect) : std::nullopt});
+}
+
+void TSurfEngine::Run(const SurfCommand::TCopyWithAlpha& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    std::optional<TRect> r;
+    if (c.SrcRect)
+        r = TRect{c.SrcRect->Left, c.SrcRect->Top, ToInt32(int64_t(c.SrcRect->Right) + 1),
+                  ToInt32(int64_t(c.SrcRect->Bottom) + 1)};
+    Run(SurfCommand::TCopy{c.Source, c.Dest, c.X, c.Y, r}, t);
+    const TSurface* src = t.Picture[0];
+    TSurface* dst = t.Dest;
     if (!src || !dst || src->AlphaPitch == -1)
         return;
     if (dst->AlphaPitch == -1)
-        CreateAlphaPlane(dest, 0);
-    TPlacement p = Place(srcRect, *src, x, y);
+        CreateAlphaPlane(c.Dest, 0);
+    TPlacement p = Place(c.SrcRect ? &*c.SrcRect : nullptr, *src, c.X, c.Y);
     p.CutToSource(src->Width, src->Height);
     p.CutToDest(dst->Width, dst->Height);
+    if (area)
+        p = p.CutToArea(*area);
     if (p.Empty())
         return;
     for (int64_t row = p.Top; row <= p.Bottom; ++row)

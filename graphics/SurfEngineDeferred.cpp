@@ -1,18 +1,58 @@
-// The deferred composition of a frame: the operations on the frame's
-// surfaces kept while it is drawn, then done only where the frame changed.
+// The one way of the drawing calls to the pixels, and the deferred
+// composition of a frame: the commands on the frame's surfaces kept while it
+// is drawn, then done only where the frame changed.
 #include "graphics/SurfEngine.h"
 
 #include "foundation/QorException.h"
 
 #include <algorithm>
 #include <exception>
-#include <utility>
+
+void TSurfEngine::Draw(TDrawCommand command)
+{
+    const std::string& dest = std::visit([](const auto& c) -> const std::string& { return c.Dest; }, command);
+    if (Sealed(dest)) {
+        FKept.push_back(std::move(command));
+        return;
+    }
+    Execute(command, nullptr);
+}
+
+TSurfEngine::TTarget TSurfEngine::Resolve(const TDrawCommand& command)
+{
+    TTarget t;
+    t.Dest = Find(std::visit([](const auto& c) -> const std::string& { return c.Dest; }, command));
+    size_t n = 0;
+    ForEachPicture(command, [&](const TPictureRef& ref) { t.Picture[n++] = Picture(ref); });
+    return t;
+}
+
+void TSurfEngine::Execute(const TDrawCommand& command, const TRect* area)
+{
+    TTarget t = Resolve(command);
+    t.Area = area;
+    std::visit([&](const auto& c) { Run(c, t); }, command);
+}
+
+bool TSurfEngine::Sealed(const std::string& name) const
+{
+    return FDeferring && (name == FDeferDest || name == FDeferScratch);
+}
+
+const TSurface* TSurfEngine::Picture(const TPictureRef& ref) const
+{
+    return ref.Held ? ref.Held.get() : Find(ref.Name);
+}
+
+TSurface* TSurfEngine::FindLive(const std::string& name)
+{
+    const int i = IndexOfLive(name);
+    return i < 0 ? nullptr : &Surfaces[static_cast<size_t>(i)];
+}
 
 void TSurfEngine::BeginDeferred(const std::string& dest, const std::string& scratch)
 {
     FKept.clear();
-    for (const std::string& name : std::exchange(FRetired, {}))
-        DeleteSurface(name);
     FDeferDest = dest;
     FDeferScratch = scratch;
     FUnder.clear();
@@ -25,34 +65,19 @@ void TSurfEngine::CancelDeferred()
     FKept.clear();
 }
 
-bool TSurfEngine::Keep(const std::string& dest, const std::string& source, std::function<void(const std::string&)> op)
-{
-    if (!FDeferring || (dest != FDeferDest && dest != FDeferScratch))
-        return false;
-    FKept.push_back({source, std::move(op)});
-    return true;
-}
-
-std::span<const TRect> TSurfEngine::WriteAreas(const TSurface& dest)
-{
-    if (FComposing && (dest.Name == FDeferDest || dest.Name == FDeferScratch))
-        return FAreas;
-    FWholeArea = TRect{0, 0, dest.Width, dest.Height};
-    return {&FWholeArea, 1};
-}
-
 void TSurfEngine::DoKept(const TRects& areas)
 {
-    FAreas = areas;
-    FComposing = true;
-    for (const TKeptOperation& op : FKept) {
+    for (const TDrawCommand& command : FKept) {
         try {
-            op.Do(op.Source);
+            TTarget t = Resolve(command);
+            for (const TRect& area : areas) {
+                t.Area = &area;
+                std::visit([&](const auto& c) { Run(c, t); }, command);
+            }
         } catch (const std::exception&) {
             // Logged where it was raised; the rest of the frame is drawn.
         }
     }
-    FComposing = false;
 }
 
 void TSurfEngine::ComposeDeferred(const TRects& areas, const std::string& under)
@@ -62,8 +87,8 @@ void TSurfEngine::ComposeDeferred(const TRects& areas, const std::string& under)
     const TSurface* dest = Find(FDeferDest);
     if (!dest)
         return;
-    // Every pixel once: an operation done twice on a pixel of two
-    // overlapping areas would blend it twice.
+    // Every pixel once: a command done twice on a pixel of two overlapping
+    // areas would blend it twice.
     TRects cut;
     for (TRect r : areas) {
         r.Left = std::max(r.Left, 0);
@@ -78,10 +103,8 @@ void TSurfEngine::ComposeDeferred(const TRects& areas, const std::string& under)
     if (disjoint.empty())
         return;
     if (!under.empty())
-        for (const TRect& r : disjoint) {
-            TRect source = r;
-            DrawSurface(under, FDeferDest, r.Left, r.Top, &source);
-        }
+        for (const TRect& r : disjoint)
+            Execute(SurfCommand::TCopy{{under, {}}, FDeferDest, r.Left, r.Top, r}, nullptr);
     DoKept(disjoint);
 }
 

@@ -12,13 +12,14 @@
 namespace {
 
 // The rectangle (right/bottom exclusive) cut to a surface of width x height,
-// or to the area (right/bottom exclusive) when one is given; false when
+// and to the area (right/bottom exclusive) when one is given; false when
 // nothing of it is left.
-bool CutToSurface(const TRect& rect, int32_t width, int32_t height, TRect& out, const TRect* area = nullptr)
+bool CutToSurface(const TRect& rect, int32_t width, int32_t height, TRect& out, const TRect* area)
 {
-    const TRect bounds = area ? *area : TRect{0, 0, width, height};
-    out = {std::max(rect.Left, bounds.Left), std::max(rect.Top, bounds.Top), std::min(rect.Right, bounds.Right),
-           std::min(rect.Bottom, bounds.Bottom)};
+    out = {std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width), std::min(rect.Bottom, height)};
+    if (area)
+        out = {std::max(out.Left, area->Left), std::max(out.Top, area->Top), std::min(out.Right, area->Right),
+               std::min(out.Bottom, area->Bottom)};
     return out.Left < out.Right && out.Top < out.Bottom;
 }
 
@@ -60,36 +61,39 @@ void AddPixelsSaturated(uint8_t* dest, const uint8_t* a, const uint8_t* b, int32
 
 void TSurfEngine::FillSurface(const std::string& name, uint8_t value)
 {
-    if (Keep(name, {}, [=, this](const std::string&) { FillSurface(name, value); }))
-        return;
-    TSurface* s = Find(name);
+    Draw(SurfCommand::TFill{name, value});
+}
+
+void TSurfEngine::Run(const SurfCommand::TFill& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
     if (!s)
         return;
-    if (WriteAreas(*s).data() != &FWholeArea) {
-        ClearRect(name, value, TRect{0, 0, s->Width, s->Height});
+    if (area) {
+        Run(SurfCommand::TClear{c.Dest, c.Value, TRect{0, 0, s->Width, s->Height}}, t);
         return;
     }
     TSurfaceLock lock(*s->Surface);
     if (lock.Locked())
-        std::memset(lock.Bits(), value, static_cast<size_t>(lock.Pitch()) * s->Surface->Height());
+        std::memset(lock.Bits(), c.Value, static_cast<size_t>(lock.Pitch()) * s->Surface->Height());
 }
 
 void TSurfEngine::ClearRect(const std::string& dest, uint8_t value, const TRect& rect)
 {
-    if (Keep(dest, {}, [=, this](const std::string&) { ClearRect(dest, value, rect); }))
-        return;
-    TSurface* s = Find(dest);
-    TRect whole;
-    if (!s || !Drawable(*s, *s) || !CutToSurface(rect, s->Width, s->Height, whole))
+    Draw(SurfCommand::TClear{dest, value, rect});
+}
+
+void TSurfEngine::Run(const SurfCommand::TClear& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
+    TRect r;
+    if (!s || !Drawable(*s, *s) || !CutToSurface(c.Rect, s->Width, s->Height, r, area))
         return;
     TSurfaceLock lock(*s->Surface);
-    if (!lock.Locked())
-        return;
-    for (const TRect& area : WriteAreas(*s)) {
-        TRect r;
-        if (CutToSurface(whole, 0, 0, r, &area))
-            ClearRows(lock, r, value);
-    }
+    if (lock.Locked())
+        ClearRows(lock, r, c.Value);
 }
 
 void TSurfEngine::ClearRows(TSurfaceLock& lock, const TRect& r, uint8_t value) const
@@ -108,27 +112,25 @@ void TSurfEngine::ClearRows(TSurfaceLock& lock, const TRect& r, uint8_t value) c
 
 void TSurfEngine::DrawRect(const std::string& dest, const TRect& rect, uint32_t color, uint8_t alpha)
 {
-    if (Keep(dest, {}, [=, this](const std::string&) { DrawRect(dest, rect, color, alpha); }))
-        return;
-    TSurface* s = Find(dest);
-    TRect whole;
-    if (!s || !Drawable(*s, *s) || !CutToSurface(rect, s->Width, s->Height, whole))
+    Draw(SurfCommand::TShade{dest, rect, color, alpha});
+}
+
+void TSurfEngine::Run(const SurfCommand::TShade& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    TSurface* s = t.Dest;
+    TRect r;
+    if (!s || !Drawable(*s, *s) || !CutToSurface(c.Rect, s->Width, s->Height, r, area))
         return;
     TSurfaceLock lock(*s->Surface);
     if (!lock.Locked())
         return;
     const TFields16 fields(Layout);
-    for (const TRect& area : WriteAreas(*s)) {
-        TRect r;
-        if (!CutToSurface(whole, 0, 0, r, &area))
-            continue;
-        for (int32_t y = r.Top; y < r.Bottom; ++y) {
-            if (Layout.BitsPerPixel == 32)
-                Kernels->ShadeRow32(lock.Row(y) + static_cast<size_t>(r.Left) * 4, r.Right - r.Left, color, alpha);
-            else
-                Kernels->ShadeRow16(reinterpret_cast<uint16_t*>(lock.Row(y)) + r.Left, r.Right - r.Left, alpha,
-                                    fields);
-        }
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+        if (Layout.BitsPerPixel == 32)
+            Kernels->ShadeRow32(lock.Row(y) + static_cast<size_t>(r.Left) * 4, r.Right - r.Left, c.Color, c.Alpha);
+        else
+            Kernels->ShadeRow16(reinterpret_cast<uint16_t*>(lock.Row(y)) + r.Left, r.Right - r.Left, c.Alpha, fields);
     }
 }
 
@@ -163,67 +165,43 @@ bool LightArea(const TSurface& dest, const TSurface& add, const TSurface& src, c
 void TSurfEngine::AddSurfaces(const std::string& dest, const std::string& add, const std::string& src,
                               const TRect* addRect, const TRect* rect, const TRect* clipRect)
 {
-    if (KeepLight(dest, add, src, addRect, rect, clipRect, false))
-        return;
-    if (Layout.BitsPerPixel == 16) {
-        AddSurfaces16(dest, add, src, addRect, rect, clipRect);
-        return;
-    }
-    if (Layout.BitsPerPixel != 32)
-        return;
-    const TSurface* a = Find(add);
-    const TSurface* s = Find(src);
-    TSurface* d = Find(dest);
-    TAddArea area;
-    if (!a || !s || !d || !Drawable(*a, *s) || !Drawable(*d, *d) ||
-        !LightArea(*d, *a, *s, addRect, rect, clipRect, Width, Height, area))
-        return;
-    for (const TRect& within : WriteAreas(*d)) {
-        TAddArea part;
-        if (!area.Within(within, part))
-            continue;
-        for (int32_t k = 0; k < part.Height; ++k)
-            Kernels->AddBytes(d->Bits + static_cast<size_t>(d->Pitch) * (part.DestY + k) + size_t(part.DestX) * 4,
-                              a->Bits + static_cast<size_t>(a->Pitch) * (part.AddY + k) + size_t(part.AddX) * 4,
-                              s->Bits + static_cast<size_t>(s->Pitch) * (part.DestY + k) + size_t(part.DestX) * 4,
-                              part.Width * 4);
-    }
-}
-
-bool TSurfEngine::KeepLight(const std::string& dest, const std::string& add, const std::string& src,
-                            const TRect* addRect, const TRect* rect, const TRect* clipRect, bool sixteen)
-{
-    if (!FDeferring)
-        return false;
     auto copy = [](const TRect* r) { return r ? std::optional<TRect>(*r) : std::nullopt; };
-    const std::optional<TRect> a = copy(addRect), r = copy(rect), c = copy(clipRect);
-    // The light and the picture under it are the deferred surfaces
-    // themselves; a light read from elsewhere is named as the source.
-    const std::string& source = add == FDeferDest || add == FDeferScratch ? src : add;
-    return Keep(dest, source, [=, this](const std::string& s) {
-        const std::string& from = source == add ? s : add;
-        const std::string& under = source == add ? src : s;
-        const TRect* ap = a ? &*a : nullptr;
-        const TRect* rp = r ? &*r : nullptr;
-        const TRect* cp = c ? &*c : nullptr;
-        if (sixteen)
-            AddSurfaces16(dest, from, under, ap, rp, cp);
-        else
-            AddSurfaces(dest, from, under, ap, rp, cp);
-    });
+    Draw(SurfCommand::TLight{dest, {add, {}}, {src, {}}, copy(addRect), copy(rect), copy(clipRect), false});
 }
 
 void TSurfEngine::AddSurfaces16(const std::string& dest, const std::string& add, const std::string& src,
                                 const TRect* addRect, const TRect* rect, const TRect* clipRect)
 {
-    if (KeepLight(dest, add, src, addRect, rect, clipRect, true))
+    auto copy = [](const TRect* r) { return r ? std::optional<TRect>(*r) : std::nullopt; };
+    Draw(SurfCommand::TLight{dest, {add, {}}, {src, {}}, copy(addRect), copy(rect), copy(clipRect), true});
+}
+
+void TSurfEngine::Run(const SurfCommand::TLight& c, const TTarget& t)
+{
+    const TRect* within = t.Area;
+    const bool sixteen = c.Sixteen || Layout.BitsPerPixel == 16;
+    if (!sixteen && Layout.BitsPerPixel != 32)
         return;
-    const TSurface* a = Find(add);
-    const TSurface* s = Find(src);
-    TSurface* d = Find(dest);
+    const TSurface* a = t.Picture[0];
+    const TSurface* s = t.Picture[1];
+    TSurface* d = t.Dest;
     TAddArea area;
-    if (Layout.BitsPerPixel != 16 || !a || !s || !d || !Drawable(*a, *s) || !Drawable(*d, *d) ||
-        !LightArea(*d, *a, *s, addRect, rect, clipRect, Width, Height, area))
+    if (!a || !s || !d || !Drawable(*a, *s) || !Drawable(*d, *d) ||
+        !LightArea(*d, *a, *s, c.AddRect ? &*c.AddRect : nullptr, c.Rect ? &*c.Rect : nullptr,
+                   c.ClipRect ? &*c.ClipRect : nullptr, Width, Height, area))
+        return;
+    TAddArea part = area;
+    if (within && !area.Within(*within, part))
+        return;
+    if (!sixteen) {
+        for (int32_t k = 0; k < part.Height; ++k)
+            Kernels->AddBytes(d->Bits + static_cast<size_t>(d->Pitch) * (part.DestY + k) + size_t(part.DestX) * 4,
+                              a->Bits + static_cast<size_t>(a->Pitch) * (part.AddY + k) + size_t(part.AddX) * 4,
+                              s->Bits + static_cast<size_t>(s->Pitch) * (part.DestY + k) + size_t(part.DestX) * 4,
+                              part.Width * 4);
+        return;
+    }
+    if (Layout.BitsPerPixel != 16)
         return;
     // The packed row routine only where the processor reports MMX.
     auto row = (CPUInfo().Features & cfMMX) ? FastKernels().AddRow16 : ScalarKernels().AddRow16;
@@ -231,12 +209,7 @@ void TSurfEngine::AddSurfaces16(const std::string& dest, const std::string& add,
     auto at = [](const TSurface& surface, int32_t x, int32_t y) {
         return reinterpret_cast<uint16_t*>(surface.Bits + static_cast<size_t>(surface.Pitch) * y) + x;
     };
-    for (const TRect& within : WriteAreas(*d)) {
-        TAddArea part;
-        if (!area.Within(within, part))
-            continue;
-        for (int32_t k = 0; k < part.Height; ++k)
-            row(at(*d, part.DestX, part.DestY + k), at(*a, part.AddX, part.AddY + k),
-                at(*s, part.DestX, part.DestY + k), part.Width, fields);
-    }
+    for (int32_t k = 0; k < part.Height; ++k)
+        row(at(*d, part.DestX, part.DestY + k), at(*a, part.AddX, part.AddY + k), at(*s, part.DestX, part.DestY + k),
+            part.Width, fields);
 }

@@ -27,53 +27,50 @@ int32_t ClampToInt32(int64_t v)
 void TSurfEngine::DrawSurface(const std::string& source, const std::string& dest, int32_t x, int32_t y,
                               TRect* srcRect)
 {
+    // The caller's rectangle is shortened as the copy is made, also when the
+    // copy itself waits for the frame's composition.
+    if (srcRect && FindLive(source) && FindLive(dest) && (Sealed(dest) || !Sealed(source)))
+        ShortenCopyRect(*srcRect, x, y);
+    Draw(SurfCommand::TCopy{{source, {}}, dest, x, y, srcRect ? std::optional<TRect>(*srcRect) : std::nullopt});
+}
+
+void TSurfEngine::Run(const SurfCommand::TCopy& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
     try {
-        if (FDeferring && (dest == FDeferDest || dest == FDeferScratch)) {
-            // The caller's rectangle is shortened as if the copy were done
-            // now; the copy itself waits.
-            if (srcRect && Find(source) && Find(dest))
-                ShortenCopyRect(*srcRect, x, y);
-            const std::optional<TRect> kept = srcRect ? std::optional<TRect>(*srcRect) : std::nullopt;
-            Keep(dest, source, [=, this](const std::string& s) {
-                TRect r = kept ? *kept : TRect{};
-                DrawSurface(s, dest, x, y, kept ? &r : nullptr);
-            });
-            return;
-        }
-        TSurface* src = Find(source);
-        TSurface* dst = Find(dest);
+        const TSurface* src = t.Picture[0];
+        TSurface* dst = t.Dest;
         if (!src || !dst)
             return;
-        if (srcRect)
-            ShortenCopyRect(*srcRect, x, y);
+        std::optional<TRect> rect = c.SrcRect;
+        if (rect)
+            ShortenCopyRect(*rect, c.X, c.Y);
         // The picture moves rather than being cut.
-        x = std::max(x, 0);
-        y = std::max(y, 0);
+        const int32_t x = std::max(c.X, 0);
+        const int32_t y = std::max(c.Y, 0);
         if (x > Width || y > Height)
             return;
-        const std::span<const TRect> areas = WriteAreas(*dst);
-        if (areas.data() == &FWholeArea) {
+        if (!area) {
             // A copy that does not fit is refused whole by the platform.
-            dst->Surface->BltFast(x, y, *src->Surface, srcRect);
+            dst->Surface->BltFast(x, y, *src->Surface, rect ? &*rect : nullptr);
             return;
         }
-        // Within the areas only, but refused whole as the platform would.
-        const TRect whole = srcRect ? *srcRect : TRect{0, 0, src->Width, src->Height};
+        // Within the area only, but refused whole as the platform would.
+        const TRect whole = rect ? *rect : TRect{0, 0, src->Width, src->Height};
         if (whole.Left < 0 || whole.Top < 0 || whole.Right > src->Width || whole.Bottom > src->Height ||
             whole.Right <= whole.Left || whole.Bottom <= whole.Top ||
             int64_t(x) + whole.Right - whole.Left > dst->Width || int64_t(y) + whole.Bottom - whole.Top > dst->Height)
             return;
-        for (const TRect& area : areas) {
-            const int32_t left = std::max(x, area.Left), top = std::max(y, area.Top);
-            const int32_t right = std::min(x + (whole.Right - whole.Left), area.Right);
-            const int32_t bottom = std::min(y + (whole.Bottom - whole.Top), area.Bottom);
-            if (left >= right || top >= bottom)
-                continue;
-            TRect part{whole.Left + left - x, whole.Top + top - y, whole.Left + right - x, whole.Top + bottom - y};
-            dst->Surface->BltFast(left, top, *src->Surface, &part);
-        }
+        const int32_t left = std::max(x, area->Left), top = std::max(y, area->Top);
+        const int32_t right = std::min(x + (whole.Right - whole.Left), area->Right);
+        const int32_t bottom = std::min(y + (whole.Bottom - whole.Top), area->Bottom);
+        if (left >= right || top >= bottom)
+            return;
+        TRect part{whole.Left + left - x, whole.Top + top - y, whole.Left + right - x, whole.Top + bottom - y};
+        dst->Surface->BltFast(left, top, *src->Surface, &part);
     } catch (...) {
-        throw QorException("Exception Error in TSurfEngine.DrawSurface.  naSource: " + source + " naDest: " + dest);
+        throw QorException("Exception Error in TSurfEngine.DrawSurface.  naSource: " + c.Source.Name +
+                           " naDest: " + c.Dest);
     }
 }
 

@@ -214,27 +214,28 @@ int TSurfEngine::ShaderIndexOf(const std::string& Name) const
 void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader, const std::string& Src, int32_t X,
                              int32_t Y, const TRect* Rect)
 {
+    Draw(SurfCommand::TFilter{Dest, Shader, {Src, {}}, X, Y, Rect ? std::optional<TRect>(*Rect) : std::nullopt});
+}
+
+void TSurfEngine::Run(const SurfCommand::TFilter& c, const TTarget& t)
+{
+    const TRect* area = t.Area;
+    const int32_t X = c.X, Y = c.Y;
     try {
         if (X > Width || Y > Height)
             return;
-        const std::optional<TRect> kept = Rect ? std::optional<TRect>(*Rect) : std::nullopt;
-        if (Keep(Dest, Src == FDeferDest || Src == FDeferScratch ? std::string{} : Src,
-                 [=, this](const std::string& s) {
-                     DrawShader(Dest, Shader, s.empty() ? Src : s, X, Y, kept ? &*kept : nullptr);
-                 }))
-            return;
-        const int index = ShaderIndexOf(Shader);
-        const TSurface* src = Find(Src);
-        TSurface* dst = Find(Dest);
+        const int index = ShaderIndexOf(c.Shader);
+        const TSurface* src = t.Picture[0];
+        TSurface* dst = t.Dest;
         if (index < 0 || !src || !dst)
             return;
         const TSurfaceShader& shader = Shaders[static_cast<size_t>(index)];
         int64_t left = 0, top = 0, right = shader.Width - 1, bottom = shader.Height - 1;
-        if (Rect) {
-            left = Rect->Left;
-            top = Rect->Top;
-            right = Rect->Right;
-            bottom = Rect->Bottom;
+        if (c.Rect) {
+            left = c.Rect->Left;
+            top = c.Rect->Top;
+            right = c.Rect->Right;
+            bottom = c.Rect->Bottom;
         }
         // Cut at the screen's last column and row.
         if (X + (right - left) >= Width)
@@ -256,29 +257,28 @@ void TSurfEngine::DrawShader(const std::string& Dest, const std::string& Shader,
                                         int64_t{dst->Width} - 1 - X + left});
         const int64_t jLast = std::min({bottom - 1, int64_t{shader.Height} - 1,
                                         int64_t{src->Height} - 2 - Y + top, int64_t{dst->Height} - 1 - Y + top});
-        for (const TRect& area : WriteAreas(*dst)) {
-            // Only the pixels that land within the area.
-            const int64_t iFrom = std::max<int64_t>(iFirst, int64_t{area.Left} - X + left);
-            const int64_t iTo = std::min<int64_t>(iLast, int64_t{area.Right} - 1 - X + left);
-            const int64_t jFrom = std::max<int64_t>(jFirst, int64_t{area.Top} - Y + top);
-            const int64_t jTo = std::min<int64_t>(jLast, int64_t{area.Bottom} - 1 - Y + top);
-            for (int64_t j = jFrom; j <= jTo; ++j) {
-                const int64_t py = Y + j - top;
-                const uint8_t* srcRow = src->Bits + py * src->Pitch;
-                uint8_t* dstRow = dst->Bits + py * dst->Pitch;
-                for (int64_t i = iFrom; i <= iTo; ++i) {
-                    const int64_t px = X + i - left;
-                    const TShaderKernel& kernel = shader.Kernel(static_cast<int32_t>(i), static_cast<int32_t>(j));
-                    if (depth == 32)
-                        ShadePixel32(kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
-                    else
-                        ShadePixel16(Layout, kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
-                }
+        // Only the pixels that land within the area.
+        const TRect within = area ? *area : TRect{0, 0, dst->Width, dst->Height};
+        const int64_t iFrom = std::max<int64_t>(iFirst, int64_t{within.Left} - X + left);
+        const int64_t iTo = std::min<int64_t>(iLast, int64_t{within.Right} - 1 - X + left);
+        const int64_t jFrom = std::max<int64_t>(jFirst, int64_t{within.Top} - Y + top);
+        const int64_t jTo = std::min<int64_t>(jLast, int64_t{within.Bottom} - 1 - Y + top);
+        for (int64_t j = jFrom; j <= jTo; ++j) {
+            const int64_t py = Y + j - top;
+            const uint8_t* srcRow = src->Bits + py * src->Pitch;
+            uint8_t* dstRow = dst->Bits + py * dst->Pitch;
+            for (int64_t i = iFrom; i <= iTo; ++i) {
+                const int64_t px = X + i - left;
+                const TShaderKernel& kernel = shader.Kernel(static_cast<int32_t>(i), static_cast<int32_t>(j));
+                if (depth == 32)
+                    ShadePixel32(kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
+                else
+                    ShadePixel16(Layout, kernel, srcRow + px * bytes, src->Pitch, dstRow + px * bytes);
             }
         }
     } catch (...) {
-        throw QorException("Exception Error in TSurfEngine.DrawShader.  stShader: " + Shader + " stDest: " + Dest +
-                           " stSrc: " + Src + " x: " + IntToText(X) + " y: " + IntToText(Y));
+        throw QorException("Exception Error in TSurfEngine.DrawShader.  stShader: " + c.Shader + " stDest: " + c.Dest +
+                           " stSrc: " + c.Src.Name + " x: " + IntToText(X) + " y: " + IntToText(Y));
     }
 }
 

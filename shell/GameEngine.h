@@ -296,6 +296,15 @@ public:
     // The packed archive of the program folder and its working copy.
     std::string PackedArchivePath() const;
     std::string WorkingCopyPath() const;
+    // Has the open working copy check every entry it reads against the
+    // digest the install stored for it; an entry found damaged makes the
+    // copy again (RemakeWorkingCopy) and is read from the new one.
+    void WatchWorkingCopy();
+    // Logs that the entry of the working copy is damaged, naming both, and
+    // makes the copy again from the packed archive, reopening the archive in
+    // place. False when the copy cannot be made (logged; the copy is removed,
+    // so that the next start tries again).
+    bool RemakeWorkingCopy(const std::string& entry);
     // Runs read, which takes what (an entry or a group of entries) from the
     // working copy at start-up. A failure removes the copy, so that the next
     // start makes it again, and raises TDamagedGameData telling the player

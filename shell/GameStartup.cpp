@@ -218,7 +218,37 @@ void TQorGameEngine::MorphFileFolders()
         Platform.HideProgress();
     }
     FileFolder = std::make_unique<TFileFolder>(TFileFolder::Create(dest));
+    WatchWorkingCopy();
     ResourceList->AddFolder(dest);
+}
+
+void TQorGameEngine::WatchWorkingCopy()
+{
+    std::string stamp;
+    std::unordered_map<std::string, uint64_t> digests;
+    // The install has just found the copy current, so its digests read.
+    if (ReadInstalledDigests(*FileFolder, stamp, digests))
+        FileFolder->ExpectDigests(digests);
+    FileFolder->OnDamagedEntry = [this](const std::string& entry) { return RemakeWorkingCopy(entry); };
+}
+
+bool TQorGameEngine::RemakeWorkingCopy(const std::string& entry)
+{
+    WriteLog("The file " + WorkingCopyPath() + " is damaged: its part " + entry +
+                 " does not hold what was written there. It is made again from " + PackedArchivePath() + ".",
+             TLogSeverity::Warning);
+    try {
+        TPNGMorf morf(90);
+        morf.ProcessJob(PackedArchivePath(), WorkingCopyPath());
+    } catch (const std::exception& e) {
+        WriteLog("The file " + WorkingCopyPath() + " cannot be made again: " + e.what(), TLogSeverity::Fault);
+        std::error_code ignored;
+        std::filesystem::remove(WorkingCopyPath(), ignored);
+        return false;
+    }
+    FileFolder->Reopen();
+    WatchWorkingCopy();
+    return true;
 }
 
 void TQorGameEngine::InstallProgress(const std::string& text, int32_t percent)

@@ -1,5 +1,6 @@
 #include "foundation/FileFolder.h"
 
+#include "foundation/Digest.h"
 #include "foundation/Files.h"
 #include "foundation/QorException.h"
 
@@ -351,4 +352,89 @@ TEST_F(FileFolderTest, EntriesSharingANameAreAllKeptBySave)
     EXPECT_EQ(Text(folder.Files(1).Stream), "surface list\r\n");
     folder.Save();
     EXPECT_EQ(ReadWholeFile(path), raw);
+}
+
+// An archive given its entries' digests checks every entry it reads: changed
+// bytes are refused naming the file and the entry, or handed to the handler,
+// which may make the file again and reopen it; the entry is then read from
+// the new file. Streams handed out before keep their bytes.
+TEST_F(FileFolderTest, EntriesReadAgainstTheirDigestsAreRefusedOrReadFromTheFileMadeAgain)
+{
+    const std::string path = WriteSample();
+    const Bytes good = ReadWholeFile(path);
+    TFileFolder folder = TFileFolder::Create(path);
+    folder.ExpectDigests({{"shader.png", DigestOf("PNGDATA", 7)},
+                          {"surfaces.dat", DigestOf("surface list\r\n", 14)},
+                          {"Empty.txt", DigestOf("", 0)}});
+    const TMemoryStream* list = folder.EntryStream("surfaces.dat");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Text(*list), "surface list\r\n");
+
+    // One byte of "PNGDATA" changed on disk.
+    Bytes damaged = good;
+    const size_t at = folder.DataStart() + folder.Dir(0).Offset + 3;
+    damaged[at] ^= 1;
+    WriteFileAtomic(path, damaged.data(), damaged.size());
+    try {
+        folder.LoadFile("Shader.png");
+        ADD_FAILURE() << "changed bytes were read";
+    } catch (const TDamagedEntry& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The file " + path + " is damaged: its part Shader.png does not hold what was written there.");
+    }
+    EXPECT_EQ(folder.Files(0).State, ffOnDisk);
+    EXPECT_EQ(folder.Files(0).Stream.Size(), 0u);
+    EXPECT_THROW(folder.EntryStream("Shader.png"), TDamagedEntry);
+
+    // A handler that mends nothing: still refused, once asked per read.
+    std::vector<std::string> asked;
+    folder.OnDamagedEntry = [&](const std::string& entry) {
+        asked.push_back(entry);
+        return true;
+    };
+    EXPECT_THROW(folder.LoadFile("shader.png"), TDamagedEntry);
+    EXPECT_THAT(asked, ::testing::ElementsAre("Shader.png"));
+
+    // A handler that makes the file again: the entry comes from the new one.
+    folder.OnDamagedEntry = [&](const std::string& entry) {
+        asked.push_back(entry);
+        WriteFileAtomic(path, good.data(), good.size());
+        folder.Reopen();
+        folder.ExpectDigests({{"shader.png", DigestOf("PNGDATA", 7)}});
+        return true;
+    };
+    const TMemoryStream* shader = folder.EntryStream("Shader.png");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(Text(*shader), "PNGDATA");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Text(*list), "surface list\r\n") << "a stream handed out before the file was made again";
+
+    // Without digests nothing is checked.
+    WriteFileAtomic(path, damaged.data(), damaged.size());
+    TFileFolder plain = TFileFolder::Create(path);
+    plain.LoadFile("Shader.png");
+    EXPECT_EQ(Text(*plain.EntryStream("Shader.png")), "PNGEATA");
+}
+
+TEST(Digest, IsTheXxHash64OfTheBytesWhateverThePiecesTheyComeIn)
+{
+    EXPECT_EQ(DigestText(DigestOf("", 0)), "ef46db3751d8e999");
+    EXPECT_EQ(DigestText(DigestOf("abc", 3)), "44bc2cf5ad770999");
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.push_back(static_cast<char>(i * 7));
+    const uint64_t whole = DigestOf(bytes.data(), bytes.size());
+    for (size_t cut : {size_t(1), size_t(31), size_t(32), size_t(33), size_t(999)}) {
+        TDigest pieces;
+        pieces.Add(bytes.data(), cut);
+        pieces.Add(bytes.data() + cut, bytes.size() - cut);
+        EXPECT_EQ(pieces.Value(), whole) << cut;
+    }
+    bytes[500] ^= 1;
+    EXPECT_NE(DigestOf(bytes.data(), bytes.size()), whole);
+    uint64_t back = 0;
+    EXPECT_TRUE(DigestFromText(DigestText(whole), back));
+    EXPECT_EQ(back, whole);
+    EXPECT_FALSE(DigestFromText("0123456789ABCDEF", back));
+    EXPECT_FALSE(DigestFromText("123", back));
 }

@@ -1,6 +1,8 @@
 // The graphics install: packing and unpacking archives, jobs and progress.
 #include "graphics/PNGMorf.h"
 
+#include "foundation/Digest.h"
+
 #include "foundation/Files.h"
 #include "tests/graphics/InstallFixtures.h"
 
@@ -291,12 +293,46 @@ TEST_F(TInstallTest, TheWorkingCopyIsMadeAgainWhenItIsNotAWholeCopyOfThePackedAr
         EXPECT_EQ(ReadWholeFile(Path("temp/game.zxc")), whole);
     }
 
-    // A packed archive of the same size put in its place (an upgrade) reaches
-    // the copy.
+    // A copy that leaves out the digest of an entry, or names the packed
+    // archive by its size and time, is made again.
+    for (const std::string& installedFrom :
+         {std::string("Source=") + DigestText(0) + "\r\n", std::string("Size=1 Time=2.3")}) {
+        TFileFolder copy = TFileFolder::Create(Path("temp/game.zxc"));
+        copy.LoadAll();
+        TFileFolder stale = TFileFolder::CreateNew(Path("temp/game.zxc"));
+        for (int i = 0; i + 1 < copy.Count(); ++i)
+            stale.AddFile(copy.Dir(i).Name, copy.Dir(i).Kind, copy.Files(i).Stream);
+        stale.AddFile(InstalledFromEntry, 0, TMemoryStream(installedFrom));
+        stale.Save();
+        EXPECT_FALSE(WorkingCopyIsCurrent(Path("game.zxc"), Path("temp/game.zxc"))) << installedFrom;
+        morf.Execute();
+        EXPECT_EQ(ReadWholeFile(Path("temp/game.zxc")), whole);
+    }
+
+    // Bytes changed inside an entry of the copy are found when the entry is
+    // read with the digests the copy holds.
+    {
+        std::vector<uint8_t> changed = whole;
+        TFileFolder copy = TFileFolder::Create(Path("temp/game.zxc"));
+        changed[copy.DataStart() + copy.Dir(copy.IndexOf("later.dat")).Offset] ^= 1;
+        WriteFileAtomic(Path("temp/game.zxc"), changed.data(), changed.size());
+        TFileFolder read = TFileFolder::Create(Path("temp/game.zxc"));
+        std::string stamp;
+        std::unordered_map<std::string, uint64_t> digests;
+        ASSERT_TRUE(ReadInstalledDigests(read, stamp, digests));
+        EXPECT_EQ(stamp, InstallSourceStamp(Path("game.zxc")));
+        read.ExpectDigests(digests);
+        EXPECT_EQ(Entry(read, "c.png").Size(), PngBytes(Solid(3, 2, {1, 2, 3})).size());
+        EXPECT_THROW(read.LoadFile("later.dat"), TDamagedEntry);
+        morf.ProcessJob(Path("game.zxc"), Path("temp/game.zxc"));
+        EXPECT_EQ(ReadWholeFile(Path("temp/game.zxc")), whole);
+    }
+
+    // A packed archive of the same size and the same time put in its place
+    // (an upgrade whose copying kept the time) reaches the copy.
     const auto installed = std::filesystem::last_write_time(Path("game.zxc"));
     WriteArchive(Path("game.zxc"), {{"c.png", 5, PngBytes(Solid(3, 2, {1, 2, 3}))}, {"later.dat", 0, Bytes("two")}});
-    // Written later than the first (a clock tick may be coarser than the test).
-    std::filesystem::last_write_time(Path("game.zxc"), installed + std::chrono::seconds(1));
+    std::filesystem::last_write_time(Path("game.zxc"), installed);
     EXPECT_FALSE(WorkingCopyIsCurrent(Path("game.zxc"), Path("temp/game.zxc")));
     morf.Execute();
     TFileFolder copy = TFileFolder::Create(Path("temp/game.zxc"));

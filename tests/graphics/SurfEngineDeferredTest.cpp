@@ -74,14 +74,22 @@ protected:
             std::memcpy(p, &w16, 2);
         }
     }
+    // The record of that name, found also while the engine seals it.
+    const TSurface& Record(const std::string& name)
+    {
+        for (const TSurface& s : engine.Surfaces)
+            if (s.Name == name)
+                return s;
+        throw std::runtime_error("no surface " + name);
+    }
     std::vector<uint8_t> Pixels(const std::string& name)
     {
-        const TSurface& s = *engine.Find(name);
+        const TSurface& s = Record(name);
         return {s.Bits, s.Bits + size_t(s.Pitch) * size_t(s.Height)};
     }
     uint32_t At(const std::vector<uint8_t>& bits, int x, int y)
     {
-        const TSurface& s = *engine.Find("MemoryBufer");
+        const TSurface& s = Record("MemoryBufer");
         const int bytes = int(s.Surface->GetPixelFormat().BytesPerPixel());
         uint32_t word = 0;
         std::memcpy(&word, bits.data() + y * s.Pitch + x * bytes, size_t(bytes));
@@ -120,9 +128,13 @@ protected:
         TRect under{250, 140, 281, 171};
         engine.DrawSurface(frame, scratch, 250, 140, &under);
         engine.DrawShader(frame, "Filter.png", scratch, 250, 140);
-        // A picture made for this frame alone and gone before it is shown.
+        // Pictures made for this frame alone and gone before it is shown,
+        // the second under the first one's name.
         MakePicture("Once", 40, 40, true, [](int x, int y) { return uint32_t(0x00FF00 + x * y); });
         engine.DrawWithAlphaChannel("Once", frame, 400, 300, 255);
+        engine.DeleteSurface("Once");
+        MakePicture("Once", 30, 20, false, [](int x, int y) { return uint32_t(0xF00000 + x + y * 8); });
+        engine.DrawWithAlphaChannel("Once", frame, 410, 290, 255);
         engine.DeleteSurface("Once");
     }
 
@@ -190,6 +202,65 @@ TEST_P(SurfEngineDeferredTest, OtherSurfacesAreDrawnAtOnceAndACancelledFrameDraw
     EXPECT_EQ(Pixels("MemoryBufer"), before);
     engine.FillSurface("MemoryBufer", 0x77);
     EXPECT_EQ(Pixels("MemoryBufer"), std::vector<uint8_t>(before.size(), 0x77));
+}
+
+// While a frame is kept its two surfaces cannot be found at all, so a
+// drawing call can reach them only through the kept commands: one that
+// looked them up itself would draw nothing, never at the wrong time or
+// outside the areas. Each call keeps one command.
+TEST_P(SurfEngineDeferredTest, TheFramesSurfacesAreSealedWhileItIsKept)
+{
+    const std::vector<uint8_t> background = Pixels("Background");
+    engine.BeginDeferred("MemoryBufer", "MemoryBuferAdd");
+    for (const char* name : {"MemoryBufer", "MemoryBuferAdd"}) {
+        EXPECT_EQ(engine.IndexOf(name), -1) << name;
+        EXPECT_EQ(engine.Find(name), nullptr) << name;
+        TPoint size{1, 1};
+        engine.GetSurfaceSize(name, size);
+        EXPECT_EQ(size, (TPoint{0, 0})) << name;
+        // Read from elsewhere before it is composed: nothing.
+        engine.DrawSurface(name, "Background", 0, 0);
+        engine.DrawWithAlphaChannel(name, "Background", 0, 0, 255);
+    }
+    EXPECT_EQ(Pixels("Background"), background);
+    EXPECT_TRUE(engine.KeptCommands().empty());
+    DrawFrame("MemoryBufer", true);
+    // One command a call into the frame or its scratch (DrawFrame makes 17).
+    EXPECT_EQ(engine.KeptCommands().size(), 17u);
+    engine.ComposeDeferred({{0, 0, 800, 600}}, "");
+    EXPECT_NE(engine.Find("MemoryBufer"), nullptr);
+    EXPECT_NE(engine.Find("MemoryBuferAdd"), nullptr);
+}
+
+// A picture deleted while kept commands read it leaves the engine's list at
+// once (no record under another name) and is owned by those commands until
+// the next frame begins.
+TEST_P(SurfEngineDeferredTest, ADeletedPictureIsOwnedByTheCommandsThatReadItUntilTheNextFrame)
+{
+    const size_t records = engine.Surfaces.size();
+    engine.BeginDeferred("MemoryBufer", "MemoryBuferAdd");
+    MakePicture("Gone", 8, 8, true, [](int, int) { return 0x0000FFu; });
+    engine.Find("Gone")->Alpha.assign(64, 255);
+    engine.DrawWithAlphaChannel("Gone", "MemoryBufer", 10, 10, 255);
+    engine.DrawWithAlphaChannel("Gone", "MemoryBufer", 30, 10, 255);
+    engine.DeleteSurface("Gone");
+    EXPECT_EQ(engine.Surfaces.size(), records);
+    EXPECT_EQ(engine.IndexOf("Gone"), -1);
+    ASSERT_EQ(engine.KeptCommands().size(), 2u);
+    const auto& first = std::get<SurfCommand::TAlphaBlit>(engine.KeptCommands()[0]).Source.Held;
+    const auto& second = std::get<SurfCommand::TAlphaBlit>(engine.KeptCommands()[1]).Source.Held;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second) << "one picture, held once";
+    const std::weak_ptr<const TSurface> held = first;
+    engine.ComposeDeferred({{0, 0, 800, 600}}, "");
+    const TSurface& frame = *engine.Find("MemoryBufer");
+    const int bytes = int(frame.Surface->GetPixelFormat().BytesPerPixel());
+    for (const int x : {10, 30})
+        EXPECT_EQ(frame.Bits[10 * frame.Pitch + x * bytes], 0xFF) << x;
+    EXPECT_FALSE(held.expired()) << "the last frame's commands are done again by ComposeDeferredWhole";
+    engine.BeginDeferred("MemoryBufer", "MemoryBuferAdd");
+    EXPECT_TRUE(held.expired());
+    engine.CancelDeferred();
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SurfEngineDeferredTest, ::testing::Values(32, 16),

@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -281,6 +283,52 @@ TEST_F(DamagedFiles, ADamagedLevelFileIsToldAndNoEmptyBoardShows)
     LoadFromTitle("Sound");
     ExpectOneNewBox({"The saved game \"Sound\" cannot be loaded", "its level file Level2.xml", "Reinstalling"});
     ExpectTitleScreen();
+}
+
+// Bytes changed inside a helper file of the working copy on disk: the new
+// game with that helper reads it, finds it against the digest the install
+// stored, names the entry and the file in the log and makes the copy again
+// at once; the helper plays, and no box says "Error in DrawHelper procedure!".
+TEST_F(DamagedFiles, AHelperFileChangedInTheWorkingCopyIsFoundAndTheCopyIsMadeAgain)
+{
+    UseInstalledCopy();
+    const fs::path copyPath = dir / "temp" / "game.zxc";
+    auto bytes = [&] {
+        std::ifstream in(copyPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string whole = bytes();
+    std::string damaged = whole;
+    {
+        TFileFolder copy = TFileFolder::Create(copyPath.string());
+        const int index = copy.IndexOf("hp_3.xml");
+        ASSERT_GE(index, 0);
+        // Four bytes in the middle of the file become zeros.
+        for (size_t i = 0; i < 4; ++i)
+            damaged[copy.DataStart() + copy.Dir(index).Offset + copy.Dir(index).Size / 2 + i] = '\0';
+    }
+    std::ofstream(copyPath, std::ios::binary | std::ios::trunc) << damaged;
+
+    E().FormCreate();
+    E().FormActivate();
+    ASSERT_TRUE(E().GameStarted);
+    E().AppActivate();
+    Dispatch();
+    Frames(2);
+    ASSERT_TRUE(bytes() == damaged) << "the helper file was read at start-up";
+    BoxesSeen = platform.MessageBoxes().size();
+    Click("WTitle_BNewGame");
+    Click("WStartGame_RBGoblin");
+    Click("WStartGame_BPlay");
+    Frames(3);
+    ExpectNoNewBox();
+    ExpectGameScreen();
+    EXPECT_EQ(E().Game().Helper, 3);
+    EXPECT_THAT(LogTexts(), ::testing::Contains(HasSubstr("The file " + copyPath.string() +
+                                                          " is damaged: its part hp_3.xml")));
+    EXPECT_TRUE(bytes() == whole) << "the copy was not made again";
+    EXPECT_THAT(LogTexts(), ::testing::Not(::testing::Contains(HasSubstr("Helper file hp_3.xml"))));
+    EXPECT_THAT(LogTexts(), ::testing::Not(::testing::Contains(HasSubstr("Error in DrawHelper procedure!"))));
 }
 
 TEST_F(DamagedFiles, ADamagedDemoIsToldAndTheTitleStays)

@@ -198,6 +198,73 @@ TEST_F(GameRecovery, UnreadableEntryOfTheWorkingCopyIsToldAndTheNextStartMendsIt
     EXPECT_TRUE(mended.Started) << ::testing::PrintToString(mended.Boxes);
 }
 
+// Bytes changed inside an entry of the working copy, where the entry still
+// reads as something: reading it finds it against the digest the install
+// stored, the log names the entry and the file, and the copy is made again at
+// once, so the start goes on and plays. The start after keeps the mended copy.
+TEST_F(GameRecovery, BytesChangedInsideAnEntryOfTheWorkingCopyAreFoundAndTheCopyIsMadeAgain)
+{
+    UseInstalledCopy();
+    const std::string whole = Bytes(Copy());
+    for (const char* entry : {"QorUnicode.xml", "Vellomir2.li", "efMove.xml", "QorUnicode.PNG", "surfaces.dat"}) {
+        SCOPED_TRACE(entry);
+        std::string damaged = whole;
+        {
+            TFileFolder copy = TFileFolder::Create(Copy());
+            const int index = copy.IndexOf(entry);
+            ASSERT_GE(index, 0);
+            // One byte in the middle of the entry.
+            damaged[copy.DataStart() + copy.Dir(index).Offset + copy.Dir(index).Size / 2] ^= 0x20;
+        }
+        Put(Copy(), damaged);
+        const TStartOutcome outcome = StartLikeTheProgram();
+        EXPECT_TRUE(outcome.Started) << ::testing::PrintToString(outcome.Boxes);
+        EXPECT_TRUE(outcome.Boxes.empty()) << ::testing::PrintToString(outcome.Boxes);
+        EXPECT_THAT(LogTexts(), ::testing::Contains(HasSubstr("The file " + Copy() + " is damaged: its part " +
+                                                              std::string(entry))));
+        EXPECT_TRUE(Bytes(Copy()) == whole) << "the copy was not made again";
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(Copy().c_str(), &before), 0);
+    ASSERT_TRUE(StartLikeTheProgram().Started);
+    struct stat after {};
+    ASSERT_EQ(::stat(Copy().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a mended working copy was made again";
+    EXPECT_THAT(LogTexts(), ::testing::Not(::testing::Contains(HasSubstr("is damaged"))));
+}
+
+// An upgrade of game.zxc of the same size and the same time (one byte of a
+// level's text changed, the time put back) reaches the working copy at the
+// next start.
+TEST_F(GameRecovery, AnUpgradeOfTheSameSizeAndTimeReachesTheWorkingCopy)
+{
+    UseInstalledCopy();
+    ASSERT_TRUE(StartLikeTheProgram().Started);
+    std::string upgraded = Bytes(Archive());
+    const auto [level, levelAt] = EntryEndingIn("Level1.xml");
+    ASSERT_FALSE(level.empty());
+    std::string text;
+    {
+        TFileFolder archive = TFileFolder::Create(Archive());
+        text = std::string(archive.EntryStream(level)->View());
+    }
+    // The level's first attribute value gains a letter in place of its first
+    // character: the same size.
+    const size_t quote = text.find('"');
+    ASSERT_NE(quote, std::string::npos);
+    upgraded[levelAt + quote + 1] = upgraded[levelAt + quote + 1] == 'Q' ? 'R' : 'Q';
+    const auto time = fs::last_write_time(Archive());
+    Put(Archive(), upgraded);
+    fs::last_write_time(Archive(), time);
+
+    StartLikeTheProgram();
+    TFileFolder copy = TFileFolder::Create(Copy());
+    const int index = copy.IndexOf(level);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(copy.EntryStream(level)->View()[quote + 1], upgraded[levelAt + quote + 1])
+        << "the working copy stayed the old one";
+}
+
 // A newer game.zxc (an upgrade) reaches the working copy at the next start;
 // the start after that keeps the copy as it is.
 TEST_F(GameRecovery, UpgradedArchiveReachesTheWorkingCopy)

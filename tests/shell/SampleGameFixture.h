@@ -75,7 +75,8 @@ protected:
             fs::copy(languages, dir / "lng", fs::copy_options::recursive);
     }
 
-    // Adds entries to the working copy, in place of those of the same name.
+    // Adds entries to the working copy, in place of those of the same name,
+    // as if the install had made them (their digests stored with the rest).
     void AddToArchive(const std::vector<std::pair<std::string, std::string>>& entries)
     {
         const std::string path = (dir / "temp" / "game.zxc").string();
@@ -84,11 +85,13 @@ protected:
         TFileFolder folder = TFileFolder::CreateNew(path + ".new");
         for (int i = 0; i < old.Count(); ++i) {
             const std::string& name = old.Dir(i).Name;
-            if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
+            if (name != InstalledFromEntry &&
+                std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
                 folder.AddFile(name, old.Dir(i).Kind, old.Files(i).Stream);
         }
         for (const auto& [name, content] : entries)
             folder.AddFile(name, 0, TMemoryStream(content));
+        AddInstalledDigests(folder, InstallSourceStamp((dir / "game.zxc").string()));
         folder.Save();
         fs::rename(path + ".new", path);
     }
