@@ -326,4 +326,31 @@ TEST_F(LearnBoardRules, TheWandsPreviewNeverOffersAPieceItsClickRefuses)
     }
 }
 
+TEST_F(LearnBoardRules, AFrozenScoreSaysItIsFrozenWhereTheFigureWas)
+{
+    // Level 10's boss freezes the score: the figure goes, and in its place a
+    // word says the score is frozen until it thaws.
+    rules->Game.ScreenState = ssPlaying;
+    rules->Game.CurLevel = 10;
+    rules->Game.CursorTool = ctNormal;
+    host.Now = 100000;
+    TLevelBoss boss;
+    boss.Picture = "Boss";
+    boss.Top = 100;
+    boss.Height = 100;
+    boss.Bottom = 200;
+    boss.CentreX = 300;
+    boss.CentreY = 150;
+    boss.Visible = true;
+    boss.Prob = 1;
+    boss.Weights.assign(10, 0);
+    boss.Weights[3] = 1; // the frozen score
+    rules->Level.LevelBosses.push_back(boss);
+    rules->StartBossAction(0);
+    ASSERT_GT(rules->Level.FrozenScoreEnd, 0);
+    EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreCount", "Visible"), "false");
+    EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreFrozen", "Visible"), "true");
+    // It thaws when its time is up (TRulesTickTest.TimedStatesEnd).
+}
+
 } // namespace
