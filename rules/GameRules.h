@@ -118,8 +118,6 @@ public:
     void SpreadLink(int f, int link);
     void RecalcLinks();
     bool IsLinkClosed(int link) const;
-    // Whether frag f holds a bonus point that has not fired yet.
-    bool UnreachedBonusPoint(int f) const;
     bool IsBombPending() const;
     void CollectLinkedNeighbours(int f, TIntegers& list) const;
     void TakeFishka(int p);

@@ -122,24 +122,11 @@ bool TQorGameRules::IsLinkClosed(int link) const
     for (size_t i = 0; i < Level.Links.size(); ++i) {
         if (Level.Links[i] != link)
             continue;
-        // A bonus point not reached yet leads nowhere for a link apart from
-        // the main one: its free side is where the main link must come in to
-        // reach it, so a link of the point and pieces hung on its far side
-        // with no other open end is shut (an end cap under the point shuts
-        // the way on past it for good).
-        if (link != 1 && UnreachedBonusPoint(Level.FragsBusy[i]))
-            continue;
         for (const TConnection& c : Board.ConnectionsOf(Level.FragsBusy[i]))
             if (Board.HasConnector(Level.FishNum[i], c.MyBorder) && !IsBusy(c.Neighbour))
                 return false;
     }
     return true;
-}
-
-bool TQorGameRules::UnreachedBonusPoint(int f) const
-{
-    return std::any_of(Level.BonusPoints.begin(), Level.BonusPoints.end(),
-                       [f](const TBonusPoint& p) { return p.Frag == f && !p.Done; });
 }
 
 bool TQorGameRules::IsBombPending() const

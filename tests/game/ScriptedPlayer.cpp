@@ -779,10 +779,6 @@ bool TScriptedPlayer::Seals(const TComplexFishkaType* type, const std::vector<in
     for (size_t i = 0; i < r.Level.FragsBusy.size(); ++i) {
         if (!links.count(r.Level.Links[i]))
             continue;
-        // Apart from the main link, a bonus point not reached yet leads
-        // nowhere: its free side is where the main link must come in.
-        if (!links.count(1) && r.UnreachedBonusPoint(r.Level.FragsBusy[i]))
-            continue;
         for (const TConnection& c : r.Board.ConnectionsOf(r.Level.FragsBusy[i]))
             if (r.Board.HasConnector(r.Level.FishNum[i], c.MyBorder) && !r.IsBusy(c.Neighbour) && !mine(c.Neighbour))
                 return false;

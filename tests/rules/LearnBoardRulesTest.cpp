@@ -1,9 +1,7 @@
 // What a new player meets on the sample levels: a bonus point's bomb never
 // cuts the link that has just reached it (level 3's ghost bomb, meant, shows
-// shards and says what happened), an end cap that shuts the way on past a
-// bonus point is refused at once with the reason and the place the link must
-// still reach, and neither the arrows of a held piece nor the wand's preview
-// offer what the click then refuses.
+// shards and says what happened), and neither the arrows of a held piece nor
+// the wand's preview offer what the click then refuses.
 #include "SampleBoard.h"
 #include "SampleLevelPictures.h"
 
@@ -210,46 +208,6 @@ TEST_F(LearnBoardRules, LevelThreesGhostBombShowsShardsWhereItActsAndIsExplained
     EXPECT_TRUE(Shown("WGame_HintBombGhost"));
     EXPECT_FALSE(rules->BombHintPending);
     EXPECT_EQ(host.GetWidgetProperty("WGame_HintBombGhost", "Left"), std::to_string(a.X + 20));
-}
-
-TEST_F(LearnBoardRules, AnEndCapThatShutsTheWayOnPastABonusPointIsRefusedAtOnce)
-{
-    // Level 6: the player caps the bonus point's lower open end before the
-    // link reaches the point. The way on past the point would be shut for
-    // good, so the game refuses the cap then, with the reason and a sparkle
-    // on the point the link must still reach; the arrows of the held cap
-    // promise nothing.
-    for (int level : {6, 7}) {
-        SetUp();
-        Load(level);
-        const TBonusPoint point = rules->Level.BonusPoints.at(0);
-        int itsBorder = 0;
-        const int below = PointNeighbour(point, true, &itsBorder);
-        ASSERT_GE(below, 0);
-        ASSERT_FALSE(rules->IsBusy(below));
-        const int cap = Hold(std::to_string(itsBorder), below);
-        const TPoint at = Middle(below);
-        rules->MouseX = at.X;
-        rules->MouseY = at.Y;
-        rules->UpdateHeldFit();
-        EXPECT_FALSE(rules->Level.HeldFits) << "level " << level << ": the arrows offer the cap";
-
-        rules->FormMouseDown(true, TMouseButton::mbLeft, 0, rules->MouseX, rules->MouseY);
-        EXPECT_FALSE(rules->IsBusy(below)) << "level " << level << ": the cap was put";
-        EXPECT_EQ(rules->FishkaUnderCursor, cap);
-        EXPECT_EQ(rules->Fishkas[cap].FishState, fsHeld);
-        EXPECT_TRUE(Shown("WGame_Hint1"));
-        EXPECT_GE(EffectsNamed("StillToJoin"), 1) << "level " << level << ": the point does not sparkle";
-
-        // A straight under the point keeps the way on open: accepted.
-        rules->Fishkas.pop_back();
-        rules->FishkaUnderCursor = -1;
-        Hold("13", below);
-        rules->UpdateHeldFit();
-        EXPECT_TRUE(rules->Level.HeldFits);
-        rules->FormMouseDown(true, TMouseButton::mbLeft, 0, rules->MouseX, rules->MouseY);
-        EXPECT_TRUE(rules->IsBusy(below)) << "level " << level;
-    }
 }
 
 TEST_F(LearnBoardRules, WithACapUnderThePointTheArrowsAtTheJoinAgreeWithTheClick)
