@@ -363,6 +363,9 @@ public:
     // refused for closing its link: the link merge is made on the records
     // and undone again.
     bool PutSealsLink(int p, const TFragsOfFishka& frags);
+    // Whether the wand's piece of cell type t on frag f (a new one, or the
+    // piece there re-typed) would be refused by the closed-link rule.
+    bool WandSealsLink(int f, int t);
     // Shows one hint bubble pointing at the screen point (x, y); placement -1
     // keeps its bubble, 1 to 4 choose one, any other value picks by the point.
     void ShowHintAt(const std::string& name, int32_t x, int32_t y, int32_t placement);
@@ -510,6 +513,14 @@ public:
     void ReleaseScrollHold();
     // Whether a connector of the point's piece reaches a frag of the main link.
     bool BonusPointReached(const TBonusPoint& point) const;
+    // Shards fly where something of the board went without the player's hand:
+    // a piece a bomb cleared or turned into a ghost, a frag a picture freed.
+    void FragEffect(int frag, const std::string& name);
+    // The places the bombs of the element firing now have changed.
+    TIntegers BombedFrags;
+    // The first bomb that changes the board is explained by a bubble, once
+    // in a run of the program.
+    bool BombHintPending = true;
 
     // ----- drawing of the game field -------------------------------------
     // The board view on the screen: rows 5 to 489 for pieces and ghosts, to

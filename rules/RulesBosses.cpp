@@ -78,6 +78,8 @@ public:
             host.CreateQorEffect(e);
             r.Level.FrozenScoreEnd = now + 40000;
             host.SetWidgetProperty("WGame_LScoreCount", "Visible", "false");
+            // In its place the score says it is frozen.
+            host.SetWidgetProperty("WGame_LScoreFrozen", "Visible", "true");
             host.PlaySound("LordShot.ogg");
             host.QueueSound("BreakField.ogg", now + 500, false, 0, 0, 0);
             break;

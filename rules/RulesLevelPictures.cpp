@@ -2,6 +2,7 @@
 // their scripts, bombs and the pieces they put.
 #include "rules/GameRules.h"
 #include "rules/LevelFile.h"
+#include "rules/ScreenAreas.h"
 
 #include "foundation/QorException.h"
 
@@ -146,8 +147,11 @@ void TQorGameRules::DeleteLevelPicture(const std::string& name)
     for (int32_t f : it->Frags) {
         IntegersDelete(IntegersIndexOf(Level.ExemptFrags, f), Level.ExemptFrags);
         const int i = BusyIndex(f);
-        if (i >= 0 && Level.FishNum[i] == 0)
+        if (i >= 0 && Level.FishNum[i] == 0) {
             DeleteBusyEntry(Level, i);
+            // The place the picture blocked comes free where the player sees it.
+            FragEffect(f, "PictureGone");
+        }
     }
     it->Visible = false;
 }
@@ -228,6 +232,8 @@ void TQorGameRules::ExplodeFishkaBomb(int frag, int steps, const std::string&, b
         if (ghost && !bonusFrag) {
             const TComplexFishkaType* type = TypeOf(p);
             if (type && type->CellCount == 1) {
+                FragEffect(f, "BombFishka");
+                BombedFrags.push_back(f);
                 Fishkas[p].FishState = fsGhost;
                 if (GhostIndex(f) < 0) {
                     Level.GhostFragsBusy.push_back(f);
@@ -235,10 +241,27 @@ void TQorGameRules::ExplodeFishkaBomb(int frag, int steps, const std::string&, b
                 }
             }
         } else {
+            FragEffect(f, "BombFishka");
+            BombedFrags.push_back(f);
             TakeFishka(p);
             DeleteFishka(p);
         }
     }
+}
+
+void TQorGameRules::FragEffect(int frag, const std::string& name)
+{
+    if (!Board.FragUsable(frag))
+        return;
+    const TPoint a = Board.AnchorPoint(frag);
+    TEffectRequest e;
+    e.Name = name;
+    e.Prototype = "efBreakFishka";
+    e.X = a.X + 20;
+    e.Y = a.Y + 25;
+    e.Clip = BoardRect;
+    e.Scrollable = true;
+    m_host.CreateQorEffect(e);
 }
 
 void TQorGameRules::PutFishka(int frag, int fishType, bool ghost)
@@ -323,6 +346,7 @@ void TQorGameRules::FireBonusElement(TBonusElement& element, bool playSounds)
         ShowLevelPicture(name);
     if (!element.Bombs.empty()) {
         SpreadVisited.clear();
+        BombedFrags.clear();
         for (const TBombs& bomb : element.Bombs) {
             if (bomb.picturebomb)
                 ExplodePictureBomb(bomb.x, bomb.y, bomb.bombimage, bomb.r);
@@ -331,6 +355,18 @@ void TQorGameRules::FireBonusElement(TBonusElement& element, bool playSounds)
         }
         RecalcLinks();
         m_host.RedrawBackground();
+        // The first bomb that takes pieces of the player's is said at its
+        // place (a ghost bomb's piece waits to be put again).
+        if (playSounds && BombHintPending && !BombedFrags.empty()) {
+            const int f = BombedFrags.front();
+            const bool ghosted = GhostIndex(f) >= 0 && HoldsGhost(f);
+            const std::string hint = ghosted ? "WGame_HintBombGhost" : "WGame_HintBomb";
+            if (m_host.WidgetExists(hint)) {
+                const TPoint a = Board.AnchorPoint(f);
+                ShowHintAt(hint, a.X + 20, a.Y + 20 - Level.CurrentY + BoardTop, -1);
+                BombHintPending = false;
+            }
+        }
     }
     for (const TPutFishka& put : element.PutFishkas)
         PutFishka(put.Frag, put.type, put.ghost);

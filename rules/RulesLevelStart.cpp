@@ -87,6 +87,9 @@ bool TQorGameRules::StartLevel(int n)
     Game.CurLevel = n;
     // The score the level starts with, not the one a run before left shown.
     m_host.SetWidgetProperty("WGame_LScoreCount", "Caption", std::to_string(Game.TotalScore));
+    // A score a boss froze in the level before thaws with the new level.
+    m_host.SetWidgetProperty("WGame_LScoreCount", "Visible", "true");
+    m_host.SetWidgetProperty("WGame_LScoreFrozen", "Visible", "false");
     const int32_t now = static_cast<int32_t>(m_host.FrameTime());
     Game.BoardFadeStart = SaturatingAdd(now, 1000);
 

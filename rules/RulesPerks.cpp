@@ -84,6 +84,9 @@ int TQorGameRules::GetCapPromptFish(int32_t x, int32_t y)
             if (!type || type->CellCount > 1 || Fishkas[p].FishState != fsBoard || Fishkas[p].FishType == t)
                 return -1;
         }
+        // The wand offers no piece its click would refuse.
+        if (WandSealsLink(f, t))
+            return -1;
         return t;
     } catch (const std::exception&) {
         throw QorException("Exception error in TQorGameEngine.GetCapPromptFish!");

@@ -122,6 +122,20 @@ void TQorGameRules::FlashClosedLink(int link)
     for (int32_t q : members)
         if (!IntegersContain(q, exempt) && Fishkas[q].y > top && Fishkas[q].y < bottom)
             BoardPieceEffect(q, "ClosedLink", "efColorRed");
+    // Where the link must still go: the pieces and bonus points in view that
+    // are not on the main link yet sparkle.
+    TIntegers apart;
+    for (size_t i = 0; i < Level.Links.size() && i < Level.FishArrInd.size(); ++i) {
+        const int q = Level.FishArrInd[i];
+        if (Level.Links[i] == 1 || q < 0 || q >= static_cast<int>(Fishkas.size()) || IntegersContain(q, apart))
+            continue;
+        if (Fishkas[q].FishState == fsGhost || (IntegersContain(q, members) && !IntegersContain(q, exempt)))
+            continue;
+        apart.push_back(q);
+    }
+    for (int32_t q : apart)
+        if (Fishkas[q].y > top && Fishkas[q].y < bottom)
+            BoardPieceEffect(q, "StillToJoin", "efSparkle");
 }
 
 void TQorGameRules::RestoreLinksFromCopy()

@@ -172,6 +172,42 @@ void TQorGameRules::TellRefusal(TRefusal why, int piece)
     }
 }
 
+namespace {
+
+// The records a trial put changes, kept to be given back whole.
+struct TLinkRecords {
+    explicit TLinkRecords(TQorGameRules& r)
+        : Rules(r), Busy(r.Level.FragsBusy.size()), Links(r.Level.Links), NewLink(r.Level.NewLink),
+          Ends(r.Level.OpenEnds)
+    {
+        PieceLinks.reserve(r.Fishkas.size());
+        for (const TFishka& piece : r.Fishkas)
+            PieceLinks.push_back(piece.FishLink);
+        CellTypes = r.Level.FishNum;
+    }
+    ~TLinkRecords()
+    {
+        Rules.Level.FragsBusy.resize(Busy);
+        Rules.Level.FishNum = CellTypes;
+        Rules.Level.FishNum.resize(Busy);
+        Rules.Level.FishArrInd.resize(Busy);
+        Rules.Level.Links = Links;
+        for (size_t q = 0; q < Rules.Fishkas.size() && q < PieceLinks.size(); ++q)
+            Rules.Fishkas[q].FishLink = PieceLinks[q];
+        Rules.Level.NewLink = NewLink;
+        Rules.Level.OpenEnds = Ends;
+    }
+    TQorGameRules& Rules;
+    size_t Busy;
+    TIntegers Links;
+    TIntegers CellTypes;
+    std::vector<int32_t> PieceLinks;
+    int32_t NewLink;
+    TOpenEnds Ends;
+};
+
+} // namespace
+
 bool TQorGameRules::PutSealsLink(int p, const TFragsOfFishka& frags)
 {
     const TComplexFishkaType* type = TypeOf(p);
@@ -185,15 +221,7 @@ bool TQorGameRules::PutSealsLink(int p, const TFragsOfFishka& frags)
     if (cells == 0 || (!allOnGhosts && !FragsTouchOpenEnd(frags, cells)))
         return false;
 
-    // What the put changes, kept to be given back.
-    const size_t busy = Level.FragsBusy.size();
-    const TIntegers links = Level.Links;
-    std::vector<int32_t> pieceLinks(Fishkas.size());
-    for (size_t q = 0; q < Fishkas.size(); ++q)
-        pieceLinks[q] = Fishkas[q].FishLink;
-    const int32_t newLink = Level.NewLink;
-    const TOpenEnds ends = Level.OpenEnds;
-
+    const TLinkRecords kept(*this);
     // The put's link merge, cell by cell, as the click makes it: a cell that
     // completes the level ends it, accepted.
     int m = -1;
@@ -210,17 +238,25 @@ bool TQorGameRules::PutSealsLink(int p, const TFragsOfFishka& frags)
         m = joined ? link : -1;
         complete = joined && done;
     }
-    const bool sealed = !complete && IsLinkClosed(m) && GhostIndex(frags[0]) < 0 && !IsBombPending();
+    return !complete && IsLinkClosed(m) && GhostIndex(frags[0]) < 0 && !IsBombPending();
+}
 
-    Level.FragsBusy.resize(busy);
-    Level.FishNum.resize(busy);
-    Level.FishArrInd.resize(busy);
-    Level.Links = links;
-    for (size_t q = 0; q < Fishkas.size(); ++q)
-        Fishkas[q].FishLink = pieceLinks[q];
-    Level.NewLink = newLink;
-    Level.OpenEnds = ends;
-    return sealed;
+bool TQorGameRules::WandSealsLink(int f, int t)
+{
+    const TLinkRecords kept(*this);
+    int farthest = 0;
+    const int busy = BusyIndex(f);
+    if (busy >= 0) {
+        // Re-typing the piece there: the wand checks the link as it stands.
+        Level.FishNum[busy] = t;
+        return !FindOpenEnds(farthest) && IsLinkClosed(Level.Links[busy]);
+    }
+    // A new piece on the free frag, linked as the wand links it.
+    Level.FragsBusy.push_back(f);
+    Level.FishNum.push_back(t);
+    Level.FishArrInd.push_back(-1);
+    const int link = LinkNewBusyEntry(f);
+    return !FindOpenEnds(farthest) && IsLinkClosed(link) && GhostIndex(f) < 0 && !IsBombPending();
 }
 
 bool TQorGameRules::UpdateHeldFit()

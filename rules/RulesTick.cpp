@@ -122,6 +122,7 @@ void TQorGameRules::TickGamePlayTimer(uint32_t now)
         Level.FrozenScoreEnd = -1;
         m_host.DeletePartEffectByName("FrozenScore");
         m_host.SetWidgetProperty("WGame_LScoreCount", "Visible", "true");
+        m_host.SetWidgetProperty("WGame_LScoreFrozen", "Visible", "false");
     }
     if (Game.FogEndTime > 0 && Passed(Game.FogEndTime, t)) {
         Game.FogEndTime = -1;

@@ -220,6 +220,8 @@ void TPlayHarness::MouseDown(TMouseButton button)
     DispatchPending();
     if (watched)
         m_cues.AfterInput(*this);
+    if (m_options.CheckBoardCues && m_engine && m_engine->Rules)
+        m_boardCues.AfterInput(*this);
 }
 
 void TPlayHarness::MouseUp(TMouseButton button)
@@ -376,6 +378,9 @@ void TPlayHarness::CheckFrame(bool presented)
     if (m_options.CheckRefusalCues && !Failed() && m_engine->Rules)
         if (const std::string fault = m_cues.AfterFrame(*this, presented); !fault.empty())
             Fail("refusal: " + fault);
+    if (m_options.CheckBoardCues && !Failed() && m_engine->Rules)
+        if (const std::string fault = m_boardCues.AfterFrame(*this); !fault.empty())
+            Fail("board change: " + fault);
     if (!Failed() && m_engine->Rules)
         CheckWrittenSaves();
 }

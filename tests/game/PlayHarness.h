@@ -6,6 +6,7 @@
 // the screen shows what the frame composed, that the game wrote no fault line
 // to its logs, and that no error box was raised; the first failure is
 // kept with its frame and a picture of the screen.
+#include "BoardCues.h"
 #include "RefusalCues.h"
 
 #include "shell/GameEngine.h"
@@ -33,6 +34,7 @@ struct TPlayOptions {
                                     // play (with CheckScreen; a stale part stays until the background is drawn again)
     bool CheckInvariants = true;    // the board's records against each other (GameInvariants.h)
     bool CheckRefusalCues = true;   // every refusal told on the screen (RefusalCues.h)
+    bool CheckBoardCues = true;     // every change of the board not the player's shown where it acts (BoardCues.h)
 };
 
 class TPlayHarness {
@@ -119,6 +121,8 @@ public:
 
     // The refusals seen so far and how each was told.
     const TRefusalCues& Cues() const { return m_cues; }
+    // The board's changes not made by the player and how each was shown.
+    const TBoardCues& BoardChanges() const { return m_boardCues; }
 
     // Called after every frame (the scripted player).
     std::function<void()> AfterFrame;
@@ -152,6 +156,7 @@ private:
     std::vector<std::string> m_faultLines;
     size_t m_messageBoxes = 0;
     TRefusalCues m_cues;
+    TBoardCues m_boardCues;
     std::map<std::string, std::filesystem::file_time_type> m_savesSeen; // by file name, its last write
     mutable std::set<std::string> m_ownSaves; // files the tests wrote into "saves"
 };

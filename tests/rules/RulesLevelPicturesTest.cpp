@@ -418,8 +418,9 @@ TEST_F(TRulesLevelPicturesTest, AnElementFiresItsPicturesBombsPiecesAndScript)
     EXPECT_FALSE(rules->Level.Pictures[0].Visible);
     EXPECT_TRUE(rules->Level.Pictures[1].Visible);
     EXPECT_TRUE(rules->Level.FragsBusy.empty());
-    EXPECT_THAT(host.Calls, ElementsAre("RedrawBackground", "KillEffect Smoke", "KillEffect Fire at 5300",
-                                        "StartEffect Glow at 5200"));
+    // Shards where the gate freed its place and where the bomb cleared the piece.
+    EXPECT_THAT(host.Calls, ElementsAre("Effect PictureGone", "Effect BombFishka", "RedrawBackground",
+                                        "KillEffect Smoke", "KillEffect Fire at 5300", "StartEffect Glow at 5200"));
 
     // With sounds the script's sounds are queued too.
     rules->Level.BonusElements[0].Done = false;

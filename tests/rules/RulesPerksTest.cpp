@@ -134,7 +134,7 @@ TEST_F(TRulesPerksTest, ThePromptOnBusyAndGhostFrags)
 
     // The fixed piece of a bonus point is not the wand's either.
     const int fixed = Place("24", Frag(15, 5));
-    Place("2", Frag(15, 4));
+    Place("23", Frag(15, 4)); // open below: re-typing its neighbour closes no link
     EXPECT_EQ(Prompt(Frag(15, 5)), Cell("4"));
     rules->Fishkas[fixed].FishState = fsBonusPoint;
     EXPECT_EQ(Prompt(Frag(15, 5)), -1);
@@ -271,8 +271,15 @@ TEST_F(TRulesPerksTest, TheRedFlashShowsOnlyTheVisiblePartOfTheLink)
     const TPoint at = Middle(f);
     rules->UseMagic(at.X, at.Y - 400);
     EXPECT_FALSE(rules->IsBusy(f));
-    int flashes = 0;
+    int flashes = 0, sparkles = 0;
     for (const TEffectRequest& e : host.Effects) {
+        // The exempt place on the link (a bonus point) is where the link
+        // must still go: it sparkles instead.
+        if (e.Name == "StillToJoin") {
+            EXPECT_EQ(e.Y, 400 + 25);
+            ++sparkles;
+            continue;
+        }
         ASSERT_EQ(e.Name, "ClosedLink");
         EXPECT_GE(e.Y, 440 + 25) << "flash at " << e.Y;
         ++flashes;
@@ -280,6 +287,7 @@ TEST_F(TRulesPerksTest, TheRedFlashShowsOnlyTheVisiblePartOfTheLink)
     // Rows 11 to 19 and the wand's own piece at row 20: row 9 lies exactly 40
     // pixels above the view, row 10 is exempt.
     EXPECT_EQ(flashes, 10);
+    EXPECT_EQ(sparkles, 1);
     // The refusal is told in words on every level.
     EXPECT_EQ(host.GetWidgetProperty("WGame_Hint1", "Visible"), "true");
 }

@@ -236,6 +236,7 @@ TEST_F(TRulesTickTest, TimedStatesEnd)
     EXPECT_THAT(host.Calls, Contains("DeleteEffect SteckFog"));
     EXPECT_THAT(host.Calls, Contains("RedrawBackground"));
     EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreCount", "Visible"), "true");
+    EXPECT_EQ(host.GetWidgetProperty("WGame_LScoreFrozen", "Visible"), "false");
     EXPECT_THAT(host.Rects, ElementsAre(Rect(0, 0, 800, 600)));
     Frame(20);
     EXPECT_EQ(rules->Game.FullRedrawTime, -1);
