@@ -42,7 +42,7 @@ const std::map<std::string, TKind>& Kinds()
     static const std::map<std::string, TKind> kinds = {
         {"ghosts", {{"ghost"}, {"geist"}}},
         {"ghost bomb", {{"ghost bomb"}, {"geisterbombe"}}},
-        {"piece bomb", {{"bomb", "clears the pieces"}, {"bombe", "räumt die teile"}}},
+        {"piece bomb", {{"bomb", "clears the place"}, {"bombe", "räumt den platz"}}},
         {"rock bomb", {{"bomb", "rock"}, {"bombe", "fels"}}},
         {"quest pieces", {{"quest piece", "face down"}, {"rätselteil", "verdeckt"}}},
         {"combinations", {{"combination"}, {"kombination"}}},
