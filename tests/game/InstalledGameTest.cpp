@@ -88,7 +88,9 @@ int RunFromReadOnlyFolder(const fs::path& game, const fs::path& program, const f
         }
         Check(engine.GameStarted, "the game did not start");
         try {
-            engine.Rules->Game.Helper = 1;
+            // A new game in play, as the game offers Save only there.
+            engine.WStartGame_RBKnight_MouseUp();
+            engine.WStartGame_BPlay_MouseUp();
             engine.Rules->Game.TotalScore = 4321;
             engine.WGame_BSave_MouseUp();
             engine.Rules->Game.TotalScore = 0;

@@ -36,9 +36,14 @@ std::string Show(const TRect& r)
 // Widgets that share a place because the game shows only one of them at a
 // time: the level number or the tutorial's title, the next level's number,
 // the skill's description or the Mind skill's two pieces, the high-score
-// table or the word that it is empty.
+// table or the word that it is empty, the score's figure or the word that a
+// boss froze it.
 int AlternateGroup(const std::string& name)
 {
+    if (name == "WGame_LScoreCount")
+        return 7;
+    if (name == "WGame_LScoreFrozen")
+        return 8;
     if (name == "WHighScores_GHighScores")
         return 5;
     if (name == "WHighScores_LEmpty")
@@ -62,7 +67,8 @@ bool Alternates(const std::string& a, const std::string& b)
     if (ga == 0 || gb == 0 || ga == gb)
         return false;
     const int low = std::min(ga, gb), high = std::max(ga, gb);
-    return (low == 1 && high == 2) || (low == 3 && high == 4) || (low == 5 && high == 6) || low >= 100;
+    return (low == 1 && high == 2) || (low == 3 && high == 4) || (low == 5 && high == 6) || (low == 7 && high == 8) ||
+           low >= 100;
 }
 
 // The counters the helper files place beside the weapon icons.
