@@ -151,6 +151,8 @@ TEST_F(InputGameEnd, APieceHeldAtASaveComesBackUnderThePointerOnly)
     player.LoadGame("Start");
     player.ChooseSkillAndPlay();
     ASSERT_FALSE(h.Failed()) << h.Failure();
+    if (h.TopWindow() == "WType") // the level's introduction
+        h.Press("WType_BOK");
     TQorGameRules& r = h.R();
     for (int i = 0; i < 200 && r.Steck.empty(); ++i)
         h.Frame();
