@@ -104,18 +104,23 @@ TPoint TBoardCues::CellPlace(TPlayHarness& h, int frag) const
     return {a.X + 20, a.Y + 25 - r.Level.CurrentY + r.BoardTop};
 }
 
-std::string TBoardCues::FindCue(TPlayHarness& h, const TChange& c) const
+std::vector<std::string> TBoardCues::FindCues(TPlayHarness& h, const TChange& c) const
 {
+    // Every new effect near the place (a link's own flash may start in the
+    // same frame as the bomb's shards), or else a control shown beside it.
+    std::vector<std::string> cues;
     for (const TPartEffect& e : h.E().PartEffects) {
-        if (!e.Started || Contains(c.EffectsBefore, EffectId(e)))
+        if (!e.Started || Contains(c.EffectsBefore, EffectId(e)) || Contains(cues, e.Name))
             continue;
         const TPoint at = EffectPoint(h, e);
         for (const TPoint& place : c.Places)
-            if (Close(at, place, Near))
-                return e.Name;
+            if (Close(at, place, Near)) {
+                cues.push_back(e.Name);
+                break;
+            }
     }
-    if (!c.Beside)
-        return "";
+    if (!cues.empty() || !c.Beside)
+        return cues;
     if (const auto* form = dynamic_cast<const TQorForm*>(h.E().InterfaceEngine->FindObject("WGame")))
         for (const TQorInterfaceObject* w : form->Children) {
             if (!w->Visible || Contains(c.WidgetsBefore, w->GetName()))
@@ -124,9 +129,9 @@ std::string TBoardCues::FindCue(TPlayHarness& h, const TChange& c) const
             const TPoint centre{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
             for (const TPoint& place : c.Places)
                 if (Close(centre, place, NearControl))
-                    return w->GetName();
+                    return {w->GetName()};
         }
-    return "";
+    return cues;
 }
 
 void TBoardCues::AfterInput(TPlayHarness& h)
@@ -237,15 +242,20 @@ std::string TBoardCues::AfterFrame(TPlayHarness& h)
             c.Done = true;
             bool runs = false;
             for (const TPartEffect& e : h.E().PartEffects)
-                runs = runs || e.Name == c.Cue;
-            if (!runs && !h.WidgetShown(c.Cue))
+                runs = runs || Contains(c.Cues, e.Name);
+            for (const std::string& cue : c.Cues)
+                runs = runs || h.WidgetShown(cue);
+            if (!runs)
                 failure = "the " + c.What + " at (" + std::to_string(c.Places.front().X) + ", " +
                           std::to_string(c.Places.front().Y) + ") was shown by \"" + c.Cue + "\" for less than " +
                           std::to_string(CueRunsMs) + " ms";
             continue;
         }
-        if (const std::string cue = FindCue(h, c); !cue.empty()) {
-            c.Cue = cue;
+        if (std::vector<std::string> cues = FindCues(h, c); !cues.empty()) {
+            c.Cue = cues.front();
+            for (size_t i = 1; i < cues.size(); ++i)
+                c.Cue += "\" or \"" + cues[i];
+            c.Cues = std::move(cues);
             c.CueSeen = h.Now();
             continue;
         }
@@ -262,8 +272,9 @@ std::string TBoardCues::AfterFrame(TPlayHarness& h)
     // A change found now may be shown in this very frame.
     for (TChange& c : Changes)
         if (!c.Done && c.Cue.empty() && c.Time == h.Now())
-            if (const std::string cue = FindCue(h, c); !cue.empty()) {
-                c.Cue = cue;
+            if (std::vector<std::string> cues = FindCues(h, c); !cues.empty()) {
+                c.Cue = cues.front();
+                c.Cues = std::move(cues);
                 c.CueSeen = h.Now();
             }
     return failure;

@@ -34,7 +34,8 @@ public:
         std::vector<TPoint> Places;  // screen points, any of which the cue may be near
         std::vector<std::string> EffectsBefore;
         std::vector<std::string> WidgetsBefore;
-        std::string Cue;             // the effect or control that showed it; empty while none
+        std::string Cue;             // the effects or controls that showed it; empty while none
+        std::vector<std::string> Cues; // each of them: one that still runs later is enough
         uint32_t CueSeen = 0;
         bool Done = false;
         bool Beside = false;         // beside the board: a control shown there counts too
@@ -52,7 +53,7 @@ private:
     TBoard Snapshot(TPlayHarness& h) const;
     std::vector<std::string> EffectIds(TPlayHarness& h) const;
     std::vector<std::string> ShownWidgets(TPlayHarness& h) const;
-    std::string FindCue(TPlayHarness& h, const TChange& c) const;
+    std::vector<std::string> FindCues(TPlayHarness& h, const TChange& c) const;
     bool InPlay(TPlayHarness& h) const;
     TPoint CellPlace(TPlayHarness& h, int frag) const;
 
