@@ -128,6 +128,10 @@ public:
     void SpreadLink(int f, int link);
     void RecalcLinks();
     bool IsLinkClosed(int link) const;
+    // Whether a link apart from the main one has no open end left but the free
+    // side of a bonus point not reached yet: the main link must come in there,
+    // and the link is shut for good once it arrives.
+    bool ShutsWayPastPoint(int link) const;
     bool IsBombPending() const;
     void CollectLinkedNeighbours(int f, TIntegers& list) const;
     void TakeFishka(int p);

@@ -129,6 +129,27 @@ bool TQorGameRules::IsLinkClosed(int link) const
     return true;
 }
 
+bool TQorGameRules::ShutsWayPastPoint(int link) const
+{
+    if (link <= 1)
+        return false;
+    bool point = false;
+    for (size_t i = 0; i < Level.Links.size() && i < Level.FragsBusy.size(); ++i) {
+        if (Level.Links[i] != link)
+            continue;
+        const int f = Level.FragsBusy[i];
+        if (std::any_of(Level.BonusPoints.begin(), Level.BonusPoints.end(),
+                        [f](const TBonusPoint& p) { return p.Frag == f && !p.Done; })) {
+            point = true;
+            continue;
+        }
+        for (const TConnection& c : Board.ConnectionsOf(f))
+            if (Board.HasConnector(Level.FishNum[i], c.MyBorder) && !IsBusy(c.Neighbour))
+                return false;
+    }
+    return point;
+}
+
 bool TQorGameRules::IsBombPending() const
 {
     auto isPieceBombAt = [this](int frag) {

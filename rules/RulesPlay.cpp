@@ -600,6 +600,14 @@ void TQorGameRules::PutHeldFishka()
         CheckFishCombinations(placed);
         FishkaUnderCursor = -1;
         CheckBonusElements(true);
+        // A cap that leaves a bonus point only the side the main link must
+        // come in by: once the link arrives, nothing can go on past the point.
+        // Said at once, while the piece, put last, can still be taken back.
+        if (ShutsWayPastPoint(m) && BeginHint("WGame_HintCapShuts")) {
+            const TRefusalBubble bubble =
+                RefusalBubble(TextToInt(m_host.GetWidgetProperty("WGame_HintCapShuts", "Height")));
+            PlaceHint("WGame_HintCapShuts", bubble.At.X, bubble.At.Y, bubble.Picture, bubble.Align);
+        }
     }
 
     if (FindOpenEnds(farthest)) {

@@ -37,7 +37,7 @@ public:
                 host.PictureAlpha[name] = image.Alpha;
         }
         host.EffectFiles["efSparkle.xml"] = {"sparkle.png"};
-        for (const char* hint : {"WGame_Hint1", "WGame_HintBomb", "WGame_HintBombGhost"})
+        for (const char* hint : {"WGame_Hint1", "WGame_HintBomb", "WGame_HintBombGhost", "WGame_HintCapShuts"})
             host.Widgets[{hint, "Height"}] = "60";
         host.Now = 20000;
     }
@@ -208,6 +208,45 @@ TEST_F(LearnBoardRules, LevelThreesGhostBombShowsShardsWhereItActsAndIsExplained
     EXPECT_TRUE(Shown("WGame_HintBombGhost"));
     EXPECT_FALSE(rules->BombHintPending);
     EXPECT_EQ(host.GetWidgetProperty("WGame_HintBombGhost", "Left"), std::to_string(a.X + 20));
+}
+
+TEST_F(LearnBoardRules, AnEndCapThatShutsTheWayOnPastABonusPointIsToldAtOnce)
+{
+    // Levels 6 and 7: the player caps the bonus point's lower open end before
+    // the link reaches the point. Once the main link comes in at the point's
+    // free side, nothing can go on past it, so the game says so at the put,
+    // while the cap, put last, can still be taken back. A straight under the
+    // point keeps the way on open and is put without a word.
+    for (int level : {6, 7}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        host = TFakeGameHost();
+        SetUp();
+        Load(level);
+        const TBonusPoint point = rules->Level.BonusPoints.at(0);
+        int itsBorder = 0;
+        const int below = PointNeighbour(point, true, &itsBorder);
+        ASSERT_GE(below, 0);
+        ASSERT_FALSE(rules->IsBusy(below));
+        Hold(std::to_string(itsBorder), below);
+        const TPoint at = Middle(below);
+        rules->MouseX = at.X;
+        rules->MouseY = at.Y;
+        rules->UpdateHeldFit();
+        rules->FormMouseDown(true, TMouseButton::mbLeft, 0, rules->MouseX, rules->MouseY);
+        ASSERT_TRUE(rules->IsBusy(below)) << "the cap was not put";
+        EXPECT_TRUE(Shown("WGame_HintCapShuts"));
+
+        host = TFakeGameHost();
+        SetUp();
+        Load(level);
+        Hold("13", below);
+        rules->MouseX = at.X;
+        rules->MouseY = at.Y;
+        rules->UpdateHeldFit();
+        rules->FormMouseDown(true, TMouseButton::mbLeft, 0, rules->MouseX, rules->MouseY);
+        ASSERT_TRUE(rules->IsBusy(below));
+        EXPECT_FALSE(Shown("WGame_HintCapShuts"));
+    }
 }
 
 TEST_F(LearnBoardRules, WithACapUnderThePointTheArrowsAtTheJoinAgreeWithTheClick)
