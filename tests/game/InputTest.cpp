@@ -54,20 +54,6 @@ void QueueKey(TPlayHarness& h, uint16_t key)
     h.Platform().Input().KeyUp(key);
 }
 
-// Level n in play, its introduction closed, the board at rest.
-void EnterLevel(TPlayHarness& h, int level)
-{
-    h.WriteStartSave("Start", 1, level);
-    h.Start();
-    TScriptedPlayer player(h);
-    player.LoadGame("Start");
-    player.ChooseSkillAndPlay();
-    h.ClickWidget("WType_BOK");
-    for (int i = 0; i < 400 && h.R().Level.CurrentY != h.R().ScrollTarget; ++i)
-        h.Frame();
-    h.Frame();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -9,19 +9,6 @@
 
 namespace {
 
-void EnterLevel(TPlayHarness& h, int level)
-{
-    h.WriteStartSave("Start", 1, level);
-    h.Start();
-    TScriptedPlayer player(h);
-    player.LoadGame("Start");
-    player.ChooseSkillAndPlay();
-    h.ClickWidget("WType_BOK");
-    for (int i = 0; i < 400 && h.R().Level.CurrentY != h.R().ScrollTarget; ++i)
-        h.Frame();
-    h.Frame();
-}
-
 // Frames for ms of game time.
 void Wait(TPlayHarness& h, uint32_t ms)
 {

@@ -41,6 +41,21 @@ inline void WriteStartSave(const TPlayHarness& h, const std::string& name, int h
 
 
 // A person's pace: the time between two actions.
+// Level n of a Knight's game in play (from a save at its start), its
+// introduction closed, the board at rest.
+inline void EnterLevel(TPlayHarness& h, int level)
+{
+    h.WriteStartSave("Start", 1, level);
+    h.Start();
+    TScriptedPlayer player(h);
+    player.LoadGame("Start");
+    player.ChooseSkillAndPlay();
+    h.ClickWidget("WType_BOK");
+    for (int i = 0; i < 400 && h.R().Level.CurrentY != h.R().ScrollTarget; ++i)
+        h.Frame();
+    h.Frame();
+}
+
 inline constexpr uint32_t PaceMs = 1200;
 
 // Frames for a person's pause.
