@@ -512,8 +512,14 @@ xvfb::TShot TDesktop::Shot()
 int TDesktop::Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box)
 {
     TFrame frame;
-    if (!Frame(GameWindow(), frame) || a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width ||
-        a.Height != b.Height)
+    if (!Frame(GameWindow(), frame))
+        return 0;
+    return Changed(a, b, box, frame);
+}
+
+int TDesktop::Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box, const TFrame& frame)
+{
+    if (a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width || a.Height != b.Height)
         return 0;
     int changed = 0;
     for (int y = std::max(frame.ClientY + box.Top, 0); y < std::min(frame.ClientY + box.Top + box.Height, a.Height); ++y)
@@ -527,12 +533,19 @@ bool TDesktop::WaitForChange(const xvfb::TShot& before, const TInterfaceBox& box
 {
     xvfb::TShot previous;
     bool seen = false;
+    TFrame frame;
+    bool placed = false;
     return WaitFor(ms, [&] {
+        // The game window stays where it is while its picture changes.
+        placed = placed || Frame(GameWindow(), frame);
+        if (!placed)
+            return false;
         xvfb::TShot shot = Shot();
-        seen = seen || Changed(before, shot, box) >= minChanged;
+        seen = seen || Changed(before, shot, box, frame) >= minChanged;
         // The title's animation plays on under its windows: a box holds still
         // once less than a hundredth of it changes between two shots.
-        const bool still = seen && !previous.Pixels.empty() && Changed(previous, shot, box) * 100 < box.Width * box.Height;
+        const bool still =
+            seen && !previous.Pixels.empty() && Changed(previous, shot, box, frame) * 100 < box.Width * box.Height;
         previous = std::move(shot);
         return still;
     });
@@ -554,7 +567,7 @@ bool TDesktop::ClickClient(int x, int y)
         const xvfb::TShot before = Shot();
         Input("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY));
         const TInterfaceBox pointer{x, y, 12, 12};
-        if (!WaitFor(10000, [&] { return Changed(before, Shot(), pointer) > 0; })) {
+        if (!WaitFor(10000, [&] { return Changed(before, Shot(), pointer, frame) > 0; })) {
             ADD_FAILURE() << "the game shows no pointer at " << x << ", " << y;
             return false;
         }

@@ -156,6 +156,10 @@ public:
     // Pixels of a box of the picture (the game's client area) that differ
     // between two shots.
     int Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box);
+    // The same within a frame of the game window already read: a wait that
+    // looks at many shots asks the window system for it once, so what it
+    // costs a loaded machine is one screen read a look.
+    static int Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box, const TFrame& frame);
     // Waits up to Ms until at least MinChanged pixels of Box differ from
     // Before and then the box holds (nearly) still between two shots: a
     // window that opened or a control that moved, once its fade has ended.
