@@ -84,7 +84,11 @@ bool TPlatformSurface::BltFast(int32_t x, int32_t y, const TPlatformSurface& sou
     uint8_t* dst = FPixels.data() + size_t(y) * FPitch + size_t(x) * bpp;
     // The same surface may overlap itself: walk the rows so that no source
     // row is overwritten before it is read.
-    if (&source == this && y > r.Top) {
+    if (&source != this) {
+        // Two surfaces never share pixels.
+        for (int64_t row = 0; row < h; ++row)
+            std::memcpy(dst + row * FPitch, src + row * source.FPitch, rowBytes);
+    } else if (y > r.Top) {
         for (int64_t row = h - 1; row >= 0; --row)
             std::memmove(dst + row * FPitch, src + row * source.FPitch, rowBytes);
     } else {

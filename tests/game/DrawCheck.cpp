@@ -229,12 +229,22 @@ std::vector<TGlyphInk> TextInk(const TSurfEngine& pictures, const TQorInterfaceO
     return ink;
 }
 
+// The check's pictures of the screen, kept from one check to the next: a
+// check runs every few frames, and fresh screen-sized buffers each time cost
+// more than the check (most of all under the address sanitizer).
+struct TDrawBuffers {
+    std::vector<uint8_t> Cover, State, Expect;
+    std::vector<int16_t> Owner;
+};
+
 class TDrawCheck {
 public:
-    TDrawCheck(TQorGameEngine& engine, const TScreenView& screen, const std::vector<std::string>& blankAllowed)
+    TDrawCheck(TQorGameEngine& engine, const TScreenView& screen, const std::vector<std::string>& blankAllowed,
+               TDrawBuffers& buffers)
         : E(engine), R(*engine.Rules), S(screen), BlankAllowed(blankAllowed), W(std::min(screen.Width, 800)), H(std::min(screen.Height, 600)),
-          Cover(static_cast<size_t>(W) * H, 0)
+          Cover(buffers.Cover), State(buffers.State), Expect(buffers.Expect), Owner(buffers.Owner)
     {
+        Cover.assign(static_cast<size_t>(W) * H, 0);
     }
 
     std::string Run()
@@ -274,7 +284,7 @@ private:
     const TScreenView& S;
     const std::vector<std::string>& BlankAllowed;
     int32_t W, H;
-    std::vector<uint8_t> Cover; // 1 where something drawn later may lie
+    std::vector<uint8_t>& Cover; // 1 where something drawn later may lie
 
     const uint8_t* Screen(int32_t x, int32_t y) const
     {
@@ -376,8 +386,9 @@ private:
         Brighter = 3,   // at least the colour in Expect (the completion wave's flash)
         Floor = 4       // every channel at least Expect's first (a wash over something unknown)
     };
-    std::vector<uint8_t> State, Expect;
-    std::vector<int16_t> Owner;
+    std::vector<uint8_t>& State;
+    std::vector<uint8_t>& Expect;
+    std::vector<int16_t>& Owner;
     std::vector<std::string> Layers;
     mutable std::vector<std::string> NotLoaded;
     const TSurface* Kept = nullptr;
@@ -940,5 +951,6 @@ std::string CheckDrawing(TQorGameEngine& engine, const TScreenView& screen,
 {
     if (!engine.Rules || !engine.InterfaceEngine || !screen.Bits)
         return {};
-    return TDrawCheck(engine, screen, blankAllowed).Run();
+    static thread_local TDrawBuffers buffers;
+    return TDrawCheck(engine, screen, blankAllowed, buffers).Run();
 }
