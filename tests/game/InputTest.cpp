@@ -450,8 +450,9 @@ TEST_P(InputWindowKeys, EnterSpaceAndEscapePressTheWindowsButtons)
     const TOutcome byCancel = buttons.Cancel.empty()            ? nothing
                               : buttons.Cancel == buttons.Default ? byDefault
                                                                   : RunScene(window, name + "_cancel", click(buttons.Cancel));
-    if (!buttons.Default.empty())
+    if (!buttons.Default.empty()) {
         EXPECT_NE(byDefault, nothing) << "a click on " << buttons.Default << " changes nothing";
+    }
     EXPECT_EQ(RunScene(window, name + "_enter", key(VK_RETURN, "")), byDefault) << "Enter in " << window;
     EXPECT_EQ(RunScene(window, name + "_space", key(VK_SPACE, " ")), buttons.SpaceTypes ? nothing : byDefault)
         << "Space in " << window;

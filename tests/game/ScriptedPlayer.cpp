@@ -1010,6 +1010,7 @@ bool TScriptedPlayer::UseWand(int mode)
     if (game.MagicCount < 1)
         return false;
     const std::map<int, std::set<int>> into = LinksPointingInto();
+    m_reached.clear();
     std::map<int, int> endsOfLink;
     for (const auto& [frag, links] : into)
         for (int l : links)
@@ -1036,7 +1037,11 @@ bool TScriptedPlayer::UseWand(int mode)
         if (goals && links.count(1) && LosesLead(links, {f}, {}))
             continue;
         if (links.size() >= 2) {
-            picks.push_back({f, 100});
+            // Its piece joins the links and has no connector on: the joined
+            // link must still have a free way to every link apart and bonus
+            // point it can reach now, or the join walls them off for good.
+            if (!goals || !WallsOff({f}, links, {}))
+                picks.push_back({f, 100});
             continue;
         }
         if (mode == 0)
