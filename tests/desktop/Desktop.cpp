@@ -509,14 +509,6 @@ xvfb::TShot TDesktop::Shot()
     return shot;
 }
 
-int TDesktop::Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box)
-{
-    TFrame frame;
-    if (!Frame(GameWindow(), frame))
-        return 0;
-    return Changed(a, b, box, frame);
-}
-
 int TDesktop::Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box, const TFrame& frame)
 {
     if (a.Pixels.empty() || b.Pixels.empty() || a.Width != b.Width || a.Height != b.Height)

@@ -153,12 +153,10 @@ public:
     bool Input(const std::string& args);
     // The whole screen now (an empty shot when none can be taken).
     xvfb::TShot Shot();
-    // Pixels of a box of the picture (the game's client area) that differ
-    // between two shots.
-    int Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box);
-    // The same within a frame of the game window already read: a wait that
-    // looks at many shots asks the window system for it once, so what it
-    // costs a loaded machine is one screen read a look.
+    // Pixels of a box of the picture (the game's client area, within the
+    // game window's frame read once by the caller) that differ between two
+    // shots: a wait that looks at many shots asks the window system for the
+    // frame once, so a look costs a loaded machine one screen read.
     static int Changed(const xvfb::TShot& a, const xvfb::TShot& b, const TInterfaceBox& box, const TFrame& frame);
     // Waits up to Ms until at least MinChanged pixels of Box differ from
     // Before and then the box holds (nearly) still between two shots: a
