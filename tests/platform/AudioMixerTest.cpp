@@ -414,8 +414,9 @@ TEST_F(InputLimiter, OverlappingTonesAreTurnedDownWithoutCuttingTheirTops)
                         c.Right, channel, 20 * std::log10(std::max(peak, 1e-9f)), flat);
             EXPECT_LE(peak, TAudioMixer::LimiterCeiling + 1e-6f) << "channel " << channel;
             EXPECT_LE(flat, 2) << "channel " << channel << " is cut off flat";
-            if (5 * amplitude > 1.5f * TAudioMixer::LimiterCeiling)
+            if (5 * amplitude > 1.5f * TAudioMixer::LimiterCeiling) {
                 EXPECT_GE(peak, 0.9f * TAudioMixer::LimiterCeiling) << "channel " << channel << " pressed too far";
+            }
         }
         audio.SampleFree(tone);
         audio.MixFor(500);

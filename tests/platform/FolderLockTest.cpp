@@ -97,8 +97,9 @@ TEST_F(InputFolderLockTest, EachKindOfLockFileLocksOrFailsWithItsReason)
         fs::permissions(sub, fs::perms::all);
         const fs::path file = sub / LockName;
         c.Prepare(file);
-        if (root && !c.OthersFile && fs::exists(fs::symlink_status(file)))
+        if (root && !c.OthersFile && fs::exists(fs::symlink_status(file))) {
             EXPECT_EQ(::lchown(file.c_str(), PlayerUid, PlayerUid), 0);
+        }
         struct stat before {};
         const bool existed = ::lstat(file.c_str(), &before) == 0;
         const int failed = AsPlayer([&] {

@@ -349,8 +349,9 @@ TEST_F(LearnLevelStart, ALaterLevelShowsItsIntroductionWhenItHasAText)
         rules->StartLevel(c.Level);
         const bool shown = std::find(host.Calls.begin(), host.Calls.end(), "ShowModal WType") != host.Calls.end();
         EXPECT_EQ(shown, c.Shown);
-        if (c.Shown && c.Text)
+        if (c.Shown && c.Text) {
             EXPECT_EQ(W("WType_LCaption", "Caption"), c.Text);
+        }
     }
 }
 

@@ -551,10 +551,12 @@ TEST_F(LearnRefusals, TheBubbleStaysOnTheScreenBesideThePlaceAndOffTheHeldPiece)
         EXPECT_GE(bubble.Top, 0);
         EXPECT_LE(bubble.Right, 800);
         EXPECT_LE(bubble.Bottom, 600);
-        if (c.Picture)
+        if (c.Picture) {
             EXPECT_EQ(W(c.Hint, "Picture"), c.Picture);
-        if (mouse.X < 600 && mouse.Y < 500)
+        }
+        if (mouse.X < 600 && mouse.Y < 500) {
             EXPECT_LE(bubble.Right, 606) << "the bubble of a refusal on the board runs over the side panel";
+        }
         TRect held = Rect(0, 0, 0, 0);
         if (rules->FishkaUnderCursor >= 0) {
             const TFishka& piece = rules->Fishkas[rules->FishkaUnderCursor];

@@ -95,7 +95,8 @@ TEST_F(GameLoadScreen, PlayAfterLoadingASaveShowsOneLevelCaption)
         EXPECT_EQ(Visible("WGame_LLevel"), !tutorial);
         EXPECT_EQ(Visible("WGame_LLevelCount"), !tutorial);
         EXPECT_EQ(Visible("WGame_LTutorial"), tutorial);
-        if (!tutorial)
+        if (!tutorial) {
             EXPECT_EQ(Prop("WGame_LLevelCount", "Caption"), std::to_string(played));
+        }
     }
 }

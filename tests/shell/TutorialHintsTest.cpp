@@ -95,11 +95,12 @@ protected:
             const TRect c = CellOnScreen(frag);
             const TPoint cm = Centre(c);
             if (std::abs(cm.X - m.X) <= 3 * Cell && std::abs(cm.Y - m.Y) <= 3 * Cell && c.Top >= BoardTopY &&
-                c.Bottom <= BoardBottomY)
+                c.Bottom <= BoardBottomY) {
                 EXPECT_FALSE(Overlap(b, c, TipReach))
                     << "the bubble (" << b.Left << ", " << b.Top << ", " << b.Right << ", " << b.Bottom
                     << ") covers the piece at (" << c.Left << ", " << c.Top << ") of the link to the place ("
                     << place.Left << ", " << place.Top << ")";
+            }
         }
         return place;
     }

@@ -116,8 +116,9 @@ TEST(PieceData, EveryPieceTileShowsItsConnectorsAndIsClearOutside)
                 }
             }
         EXPECT_EQ(AlphaAt(image, 0, 0), 0) << "the corners are clear";
-        if (piece.Cells.size() == 4)
+        if (piece.Cells.size() == 4) {
             EXPECT_EQ(AlphaAt(image, s, s), 255) << "no hole where four cells meet";
+        }
     }
 }
 
