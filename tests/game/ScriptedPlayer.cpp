@@ -19,7 +19,9 @@ constexpr TRect PutArea{0, 0, 600, 500};          // where a held piece may be p
 constexpr TRect DropArea{605, 405, 795, 495};        // the drop section
 constexpr int32_t LeadLost = 60;                  // a place that gives up the link's lead
 constexpr int32_t ApartGrown = 30;                // a place that grows a link apart only
-constexpr int32_t ViewTop = 10;                   // board rows shown on the screen
+// Board rows shown on the screen, by the top of their cells: the view starts
+// where the game starts drawing the board.
+constexpr int32_t ViewTop = TQorGameRules::BoardViewTop;
 constexpr int32_t ViewBottom = 480;
 constexpr int MaxRotations = 8;
 // The belt jams only when it is packed from end to end (some fifteen
@@ -338,6 +340,25 @@ std::vector<int> TScriptedPlayer::VisibleOpenEnds()
     // The farthest first: the board scrolls toward it.
     std::stable_sort(frags.begin(), frags.end(), [](int a, int b) { return a > b; });
     return frags;
+}
+
+void TScriptedPlayer::TraceEnds()
+{
+    // The open ends as the player sees them: frag, screen row, the links
+    // pointing in ("-" off the screen), and where the view is going.
+    static const bool on = std::getenv("QOR_PLAY_TRACE") != nullptr;
+    if (!on)
+        return;
+    TQorGameRules& r = H.R();
+    std::string text = "  view " + std::to_string(r.Level.CurrentY) + " -> " + std::to_string(r.ScrollTarget) + ";";
+    for (const auto& [frag, links] : LinksPointingInto()) {
+        const TPoint at = FragScreen(frag);
+        text += " " + std::to_string(frag) + (at.Y >= ViewTop && at.Y <= ViewBottom ? "@" : "-") +
+                std::to_string(at.Y) + ":";
+        for (int l : links)
+            text += "L" + std::to_string(l);
+    }
+    Trace("%s", text.c_str());
 }
 
 std::string TScriptedPlayer::BoardToken()
@@ -1307,8 +1328,10 @@ void TScriptedPlayer::Act()
         m_triedHidden.clear();
         m_hiddenToken = board;
     }
-    // The wand where it joins two links, at once.
-    if (UseWand(0)) {
+    // The wand where it joins two links, at once; once every link is joined,
+    // a full wand closes an end at once too (it recharges only below full,
+    // so waiting with it full wastes its charge).
+    if (UseWand(0) || (r.Game.MagicCount >= r.Game.MaxMagic && !HasGoals() && UseWand(1))) {
         m_stuckFrames = 0;
         Rest(PaceMs);
         return;
@@ -1359,6 +1382,7 @@ void TScriptedPlayer::Act()
         Trace("frame %lld: piece %d type %s, best score %d; %zu open ends, belt %zu, step %d, lead %d",
               static_cast<long long>(H.FrameNumber()), best, r.TypeOf(best)->Name.c_str(), bestScore,
               r.Level.OpenEnds.size(), r.Steck.size(), r.Game.TutorialStep, m_manyLinks ? CurrentNearest(1) : -1);
+        TraceEnds();
         const size_t belt = r.Steck.size();
         if (TakeBeltPiece(best)) {
             if (PutHeld(Places(r.Fishkas[static_cast<size_t>(r.FishkaUnderCursor)].FishType), belt)) {

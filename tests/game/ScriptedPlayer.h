@@ -16,7 +16,9 @@
 // place. A piece nobody can use goes to the drop section before the belt jams;
 // the hammer breaks a belt piece only when the belt is about to jam and the
 // drop section cannot help, and opens a pocket on the board when nothing else
-// does. The magic wand finishes open ends no belt piece closes.
+// does. The magic wand finishes open ends no belt piece closes, and once every
+// link is joined closes an end whenever it is full. It sees the board's rows
+// from the top of the game's view down.
 //
 // With a pace (PaceMs above 0) it plays as a person does: after each action
 // (a piece taken and put, a tool used, a drop, the new-piece button) it makes
@@ -176,6 +178,7 @@ private:
     // Whether covering the frags and opening the new ends leaves the links'
     // open ends farther from the links apart and bonus points than their
     // nearest is now.
+    void TraceEnds();
     bool LosesLead(const std::set<int>& links, const std::vector<int>& covered, const std::vector<int>& newEnds);
     // The distance of a link's nearest open end from the others' now.
     int CurrentNearest(int link);
