@@ -1330,8 +1330,10 @@ void TScriptedPlayer::Act()
     }
     // The wand where it joins two links, at once; once every link is joined,
     // a full wand closes an end at once too (it recharges only below full,
-    // so waiting with it full wastes its charge).
-    if (UseWand(0) || (r.Game.MagicCount >= r.Game.MaxMagic && !HasGoals() && UseWand(1))) {
+    // so waiting with it full wastes its charge), but not in the tutorial,
+    // which is played step by step as it asks.
+    const bool fullWand = r.Game.MagicCount >= r.Game.MaxMagic && r.Game.CurLevel > 0;
+    if (UseWand(0) || (fullWand && !HasGoals() && UseWand(1))) {
         m_stuckFrames = 0;
         Rest(PaceMs);
         return;
