@@ -14,8 +14,8 @@ namespace {
 // Pictures of pieces may reach this far past the frags under them.
 constexpr int32_t PictureMargin = 10;
 // Screen rows of the board view.
-constexpr int32_t ViewTop = 5;
-constexpr int32_t ViewBottom = 490;
+constexpr int32_t ViewTop = TQorGameRules::BoardViewTop;
+constexpr int32_t ViewBottom = TQorGameRules::MarkViewBottom;
 
 std::string EndsText(const std::multiset<std::pair<int, int>>& ends)
 {
