@@ -34,10 +34,15 @@ constexpr size_t FullBelt = 12;
 bool Inside(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom; }
 
 // QOR_PLAY_TRACE=1 prints the player's decisions.
-void Trace(const char* format, ...)
+bool Tracing()
 {
     static const bool on = std::getenv("QOR_PLAY_TRACE") != nullptr;
-    if (!on)
+    return on;
+}
+
+void Trace(const char* format, ...)
+{
+    if (!Tracing())
         return;
     va_list args;
     va_start(args, format);
@@ -333,8 +338,7 @@ std::vector<int> TScriptedPlayer::VisibleOpenEnds()
     for (const TOpenEnd& end : r.Level.OpenEnds) {
         if (std::find(frags.begin(), frags.end(), end.Frag) != frags.end() || !r.Board.FragUsable(end.Frag))
             continue;
-        const TPoint at = FragScreen(end.Frag);
-        if (at.Y >= ViewTop && at.Y <= ViewBottom)
+        if (InView(end.Frag))
             frags.push_back(end.Frag);
     }
     // The farthest first: the board scrolls toward it.
@@ -342,19 +346,22 @@ std::vector<int> TScriptedPlayer::VisibleOpenEnds()
     return frags;
 }
 
+bool TScriptedPlayer::InView(int f)
+{
+    const int32_t y = FragScreen(f).Y;
+    return y >= ViewTop && y <= ViewBottom;
+}
+
 void TScriptedPlayer::TraceEnds()
 {
-    // The open ends as the player sees them: frag, screen row, the links
-    // pointing in ("-" off the screen), and where the view is going.
-    static const bool on = std::getenv("QOR_PLAY_TRACE") != nullptr;
-    if (!on)
+    // Frag, screen row, the links pointing in ("-" off the screen), and
+    // where the view is going.
+    if (!Tracing())
         return;
     TQorGameRules& r = H.R();
     std::string text = "  view " + std::to_string(r.Level.CurrentY) + " -> " + std::to_string(r.ScrollTarget) + ";";
     for (const auto& [frag, links] : LinksPointingInto()) {
-        const TPoint at = FragScreen(frag);
-        text += " " + std::to_string(frag) + (at.Y >= ViewTop && at.Y <= ViewBottom ? "@" : "-") +
-                std::to_string(at.Y) + ":";
+        text += " " + std::to_string(frag) + (InView(frag) ? "@" : "-") + std::to_string(FragScreen(frag).Y) + ":";
         for (int l : links)
             text += "L" + std::to_string(l);
     }

@@ -105,6 +105,10 @@ private:
     bool BoardSettled();
     // Open-end frags in the view, nearest the farthest row first.
     std::vector<int> VisibleOpenEnds();
+    // Whether the frag's row shows on the screen.
+    bool InView(int f);
+    // QOR_PLAY_TRACE: the open ends as the player sees them.
+    void TraceEnds();
     // Screen position of a frag's first vertex.
     TPoint FragScreen(int f);
     // The places of a piece type over the open ends in view, best first
@@ -178,7 +182,6 @@ private:
     // Whether covering the frags and opening the new ends leaves the links'
     // open ends farther from the links apart and bonus points than their
     // nearest is now.
-    void TraceEnds();
     bool LosesLead(const std::set<int>& links, const std::vector<int>& covered, const std::vector<int>& newEnds);
     // The distance of a link's nearest open end from the others' now.
     int CurrentNearest(int link);
